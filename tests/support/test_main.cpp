@@ -1,0 +1,29 @@
+// Every test process runs in a temporary home of its own, so no test reads or
+// writes the user's real configuration, documents or temporary files.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "util/paths.h"
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("zelvane-test-" + std::to_string(::getpid()));
+    fs::create_directories(base / "home");
+    fs::create_directories(base / "tmp");
+    ::setenv("HOME", (base / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base / "home" / ".config").c_str(), 1);
+    ::setenv("TMPDIR", (base / "tmp").c_str(), 1);
+    // Unless a test says otherwise, the real DATA folder of the source tree.
+    zelvane::util::paths::set_data_dir_for_tests(fs::path(ZELVANE_SOURCE_DIR) / "data");
+
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    return rc;
+}

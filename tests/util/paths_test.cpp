@@ -1,0 +1,33 @@
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "util/paths.h"
+
+namespace zelvane::util::paths {
+namespace {
+
+TEST(Paths, FoldersFollowTheEnvironment) {
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(documents_dir(), fs::path(home) / "Documents" / "Zelvane");
+    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg-test", 1);
+    EXPECT_EQ(config_dir(), fs::path("/tmp/xdg-test") / "Zelvane");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(config_dir(), fs::path(home) / ".config" / "Zelvane");
+    ::setenv("TMPDIR", "/tmp/zt-tmp", 1);
+    EXPECT_EQ(temp_dir(), fs::path("/tmp/zt-tmp"));
+}
+
+TEST(Paths, DataFolderBesideTheExecutableUnlessReplaced) {
+    const fs::path exe = executable_path();
+    EXPECT_TRUE(fs::exists(exe));
+    EXPECT_FALSE(fs::is_symlink(exe));
+    set_data_dir_for_tests(std::nullopt);
+    EXPECT_EQ(data_dir(), exe.parent_path() / "zelvane" / "data");
+    set_data_dir_for_tests(fs::path("/elsewhere"));
+    EXPECT_EQ(data_dir(), fs::path("/elsewhere"));
+}
+
+}  // namespace
+}  // namespace zelvane::util::paths
