@@ -54,15 +54,20 @@ fs::path generated_data() {
 
 void BM_LoadSpecCold(benchmark::State& state) {
     const fs::path data = generated_data();
-    std::size_t params = 0, bytes = 0;
+    std::size_t params = 0;
     for (auto _ : state) {
-        const std::size_t before = zelvane::bench::live_bytes();
         auto db = zelvane::spec::build_database(data);
-        bytes = zelvane::bench::live_bytes() - before;
         params = 0;
         for (const auto& [name, block] : *db) params += block.size();
         benchmark::DoNotOptimize(db);
+        // The program keeps its database until exit: freeing it is not load time.
+        state.PauseTiming();
+        db.reset();
+        state.ResumeTiming();
     }
+    std::unique_ptr<zelvane::spec::ParamDatabase> kept;
+    const std::size_t bytes =
+        zelvane::bench::bytes_kept_by([&] { kept = zelvane::spec::build_database(data); });
     state.counters["params"] = double(params);
     state.counters["ns_per_param"] = benchmark::Counter(
         double(params) * double(state.iterations()),

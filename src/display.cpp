@@ -1,5 +1,6 @@
 #include "display.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "util/arith.h"
@@ -101,7 +102,25 @@ std::optional<Range> parse_range(const Json& value) {
     return parse_range(util::json::to_text(value));
 }
 
+namespace {
+
+// A cheap necessary condition for RANGE_RE: a number first (ASCII digit or
+// sign, or any non-ASCII byte, which may be a digit or blank of another
+// script) and a hyphen after it. Most labels ("OFF", "HALL") fail it, which
+// spares the regular expression on the database's many plain labels.
+bool may_be_range(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
+    if (i >= s.size()) return false;
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (!(std::isdigit(c) || c == '+' || c == '-' || c >= 0x80)) return false;
+    return s.find('-', i + 1) != std::string_view::npos;
+}
+
+}  // namespace
+
 int _count(std::string_view label) {
+    if (!may_be_range(label)) return 1;
     const auto m = match_range(label);
     if (!m) return 1;
     const Range& r = m->range;

@@ -11,6 +11,7 @@
 
 #include "display.h"
 #include "util/errors.h"
+#include "util/parallel.h"
 #include "util/paths.h"
 
 #if defined(_WIN32)
@@ -219,6 +220,20 @@ void tuner_labels(ParamDatabase& db) {
     }
 }
 
+Block read_block(const fs::path& p) {
+    const std::string block_name = p.stem().string();
+    const Json doc = read_file(p);
+    if (!doc.is_object()) throw ValueError(p.string() + ": deve ser um objeto");
+    Block block;
+    block.reserve(doc.size());
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (is_comment_key(it.key())) continue;
+        block.insert_or_assign(it.key(),
+                               ParamEntry::from_json(it.value(), block_name + "." + it.key()));
+    }
+    return block;
+}
+
 util::BuildOnce<ParamDatabase>& database_slot() {
     static util::BuildOnce<ParamDatabase> slot;
     return slot;
@@ -304,20 +319,14 @@ std::unique_ptr<ParamDatabase> build_database(const fs::path& data) {
         return file_sort_key(a.filename().string()) < file_sort_key(b.filename().string());
     });
 
-    for (const fs::path& p : files) {
-        const std::string block_name = p.stem().string();
-        if (SKIP().count(block_name)) continue;
-        const Json doc = read_file(p);
-        if (!doc.is_object()) throw ValueError(p.string() + ": deve ser um objeto");
-        Block block;
-        block.reserve(doc.size());
-        for (auto it = doc.begin(); it != doc.end(); ++it) {
-            if (is_comment_key(it.key())) continue;
-            block.insert_or_assign(it.key(),
-                                   ParamEntry::from_json(it.value(), block_name + "." + it.key()));
-        }
-        db->insert_or_assign(block_name, std::move(block));
-    }
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const fs::path& p) { return SKIP().count(p.stem().string()) > 0; }),
+                files.end());
+    // Parsing dominates the load and the files are independent.
+    std::vector<Block> blocks(files.size());
+    util::parallel_for(files.size(), [&](std::size_t i) { blocks[i] = read_block(files[i]); });
+    for (std::size_t i = 0; i < files.size(); ++i)
+        db->insert_or_assign(files[i].stem().string(), std::move(blocks[i]));
 
     apply_overrides(*db, read_overrides(data));
     fx_instances(*db, data);
@@ -329,12 +338,14 @@ std::unique_ptr<ParamDatabase> build_database(const fs::path& data) {
             block->erase(alias.old_name);
     }
 
-    for (auto& [block_name, block] : *db) {
+    // Each entry is finished on its own, so blocks can be done side by side.
+    util::parallel_for(db->size(), [&](std::size_t i) {
+        auto& [block_name, block] = *(db->begin() + std::ptrdiff_t(i));
         for (auto& [param_name, entry] : block) {
             entry.loc = {block_name, param_name};
             if (entry.value_range) display::repair_sequence(entry);
         }
-    }
+    });
     return db;
 }
 

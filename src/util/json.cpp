@@ -12,7 +12,7 @@ namespace zelvane::util::json {
 namespace {
 
 void append_u_escape(std::string& out, unsigned cp) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "\\u%04x", cp);
     out += buf;
 }
@@ -141,7 +141,8 @@ std::string dump(const Json& value, const Style& style) {
 Json parse(std::string_view text, std::string_view what) {
     try {
         return Json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Syntax errors and numbers too large to hold both end here.
         throw ValueError(std::string(what) + ": JSON invalido (" + e.what() + ")");
     }
 }

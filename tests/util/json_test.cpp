@@ -50,6 +50,7 @@ TEST(JsonReader, KeepsOrderAndNumberKinds) {
     } catch (const ValueError& e) {
         EXPECT_NE(std::string(e.what()).find("arquivo.json"), std::string::npos);
     }
+    EXPECT_THROW(parse("6E555", "t"), ValueError);
 }
 
 TEST(JsonText, PlainTextOfValues) {

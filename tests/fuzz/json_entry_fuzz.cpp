@@ -1,0 +1,35 @@
+// Data files are outside input: any bytes must either parse into a parameter
+// entry or fail with the program's own errors, and the label readers must
+// accept any text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "display.h"
+#include "spec.h"
+#include "util/errors.h"
+#include "util/json.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    using namespace zelvane;
+    try {
+        const Json doc = util::json::parse(text, "fuzz");
+        if (doc.is_object()) {
+            for (auto it = doc.begin(); it != doc.end(); ++it) {
+                try {
+                    spec::ParamEntry e = spec::ParamEntry::from_json(it.value(), it.key());
+                    (void)display::repair_sequence(e);
+                    (void)util::json::dump(e.to_json(), util::json::Style::indented(2));
+                } catch (const ValueError&) {
+                }
+            }
+        }
+        (void)util::json::dump(doc, util::json::Style::compact(true));
+    } catch (const ValueError&) {
+    }
+    (void)display::parse_qty(text);
+    (void)display::parse_range(text);
+    (void)display::_count(text);
+    return 0;
+}
