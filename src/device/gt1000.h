@@ -1,0 +1,257 @@
+#pragma once
+
+// The session module of the unit: the protocol's command and status
+// addresses, the limits of a read, the communication levels the program
+// speaks, the block lists of a whole-patch read, the error kinds of a session,
+// the name codes and tuner readings, and the block layout helpers. The
+// session class itself builds on these.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "util/json.h"
+
+namespace zelvane::spec {
+struct ParamEntry;
+}
+
+namespace zelvane::device {
+
+// ---------------------------------------------------------------- errors ----
+
+// Any failure of the device session; the message is shown to the user.
+class DeviceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// No unit answered, or no port of one was found.
+class NotFound : public DeviceError {
+public:
+    using DeviceError::DeviceError;
+};
+
+// The unit is there but a step of the protocol failed.
+class CommunicationError : public DeviceError {
+public:
+    using DeviceError::DeviceError;
+};
+
+// The unit changed its patch while a read was under way.
+class PatchChanged : public DeviceError {
+public:
+    using DeviceError::DeviceError;
+};
+
+// A device that is not one of the two units answered, or the chosen link does
+// not suit the model. A kind of NotFound: test for it first.
+class WrongDevice : public NotFound {
+public:
+    using NotFound::NotFound;
+};
+
+// The unit speaks a communication level outside MIN_LEVEL..LEVEL.
+class WrongFirmware : public DeviceError {
+public:
+    explicit WrongFirmware(const std::string& text, bool old = true,
+                           std::string model = "GT-1000", std::optional<int> level = std::nullopt)
+        : DeviceError(text), old(old), model(std::move(model)), level(level) {}
+
+    bool old;                  // true: the unit's System Program is too old
+    std::string model;         // "GT-1000" or "ZI-1000VUVI"
+    std::optional<int> level;  // the level the unit reported
+};
+
+// One reading of the tuner: the single note, or one string of the poly view.
+// The idle reading has no note and no cents.
+struct TunerReading {
+    std::optional<std::string> note;
+    std::optional<double> cents;
+    bool ok = false;
+    friend bool operator==(const TunerReading&, const TunerReading&) = default;
+};
+
+// Raw value -> display value of one parameter, kept in its ParamEntry.
+struct FromRawTable {
+    std::map<std::int64_t, Json> values;
+};
+
+// Where one liveset block lies in every patch area.
+struct RawBlock {
+    std::string name;     // liveset block name, "User_patch%common" ...
+    std::string section;  // "Patch", "Patch2" or "Patch3"
+    std::int64_t offset;  // inside the section
+    std::size_t length;   // bytes
+    friend bool operator==(const RawBlock&, const RawBlock&) = default;
+};
+
+namespace gt1000 {
+
+namespace detail {
+// Four 7-bit bytes as one number in base 128.
+constexpr std::int64_t addr(int b0, int b1, int b2, int b3) {
+    return ((std::int64_t(b0) * 128 + b1) * 128 + b2) * 128 + b3;
+}
+}  // namespace detail
+
+// ------------------------------------------------------------- addresses ----
+
+inline constexpr std::int64_t EDITOR_LEVEL = detail::addr(0x7F, 0x00, 0x00, 0x00);
+inline constexpr std::int64_t EDITOR_MODE = detail::addr(0x7F, 0x00, 0x00, 0x01);
+inline constexpr std::int64_t RUNNING_MODE = detail::addr(0x7F, 0x00, 0x00, 0x02);
+inline constexpr std::int64_t EDITOR_REVISION = detail::addr(0x7F, 0x00, 0x00, 0x03);
+inline constexpr std::int64_t PATCH_WRITE = detail::addr(0x7F, 0x00, 0x01, 0x04);
+inline constexpr std::int64_t TUNER_DATA = detail::addr(0x7F, 0x00, 0x03, 0x00);
+inline constexpr std::int64_t DEVICE_ID_CHANGE = detail::addr(0x7F, 0x00, 0x07, 0x02);
+inline constexpr std::int64_t IS_RQ1_ACCEPT = detail::addr(0x7F, 0x00, 0x07, 0x03);
+inline constexpr std::int64_t LOOPER_CONTROL = detail::addr(0x7F, 0x00, 0x07, 0x05);
+inline constexpr std::int64_t EDITOR_PAGE = detail::addr(0x7F, 0x00, 0x07, 0x06);
+inline constexpr std::int64_t PATCH_TEMP_CLEAR = detail::addr(0x7F, 0x01, 0x00, 0x03);
+inline constexpr std::int64_t FACTORY_RESET = detail::addr(0x7F, 0x02, 0x00, 0x7C);
+inline constexpr std::int64_t PATCH_NAMES = detail::addr(0x52, 0x00, 0x00, 0x00);
+inline constexpr std::int64_t TUNER_TYPE = detail::addr(0x00, 0x00, 0x00, 0x05);
+inline constexpr std::int64_t MODE_SWITCH = detail::addr(0x00, 0x00, 0x10, 0x36);
+inline constexpr std::int64_t CHAIN = detail::addr(0x10, 0x00, 0x10, 0x68);
+
+// Patch-memory commands; a DT1 to any of them means the names changed.
+inline constexpr std::array<std::int64_t, 4> NAME_COMMANDS = {
+    detail::addr(0x7F, 0x00, 0x01, 0x04), detail::addr(0x7F, 0x00, 0x01, 0x06),
+    detail::addr(0x7F, 0x00, 0x01, 0x08), detail::addr(0x7F, 0x00, 0x01, 0x0C)};
+
+// STOMPBOX loaded notices (first two) and the STOMPBOX copy commands.
+inline constexpr std::array<std::int64_t, 4> STOMPBOX_LOADED = {
+    detail::addr(0x7F, 0x02, 0x00, 0x12), detail::addr(0x7F, 0x02, 0x00, 0x34),
+    detail::addr(0x7F, 0x02, 0x00, 0x20), detail::addr(0x7F, 0x02, 0x00, 0x38)};
+
+template <std::size_t N>
+constexpr bool member(const std::array<std::int64_t, N>& set, std::int64_t a) {
+    for (std::int64_t x : set)
+        if (x == a) return true;
+    return false;
+}
+
+// Base of each patch section in the pedalboard area.
+inline constexpr std::array<std::pair<std::string_view, std::int64_t>, 3> PDLBD_BASE = {{
+    {"Patch", detail::addr(0x28, 0x00, 0x00, 0x00)},
+    {"Patch2", detail::addr(0x28, 0x01, 0x00, 0x00)},
+    {"Patch3", detail::addr(0x28, 0x02, 0x00, 0x00)},
+}};
+
+// ---------------------------------------------------- blocks and params ----
+
+inline constexpr std::array<std::string_view, 16> PATCH_BLOCKS = {
+    "PatchCommon", "PatchEfct",     "PatchEfct2",  "PatchComp",   "PatchDist",    "PatchPreamp",
+    "PatchNs",     "PatchEq",       "PatchDelay",  "PatchMstDelay", "PatchChorus", "PatchReverb",
+    "PatchFx",     "PatchPedalFx",  "PatchLed",    "PatchAssign"};
+
+// Name prefixes of parameters a block read leaves out.
+inline constexpr std::array<std::string_view, 2> SKIP = {"N/A", "Patch Name"};
+// Name prefixes of parameters kept as raw numbers.
+inline constexpr std::array<std::string_view, 1> RAW_ONLY = {"CHAIN ELEMENT"};
+
+// Offsets at which a block read is cut, besides every SYSEX_MAXLEN bytes.
+const std::map<std::string, std::vector<int>>& READ_SPLIT();
+
+// ------------------------------------------------ limits, levels, names ----
+
+inline constexpr int SYSEX_MAXLEN = 128;
+inline constexpr int MIN_LEVEL = 9;
+inline constexpr int LEVEL = 10;
+inline constexpr std::string_view PRESET = "preset";
+inline constexpr std::array<std::string_view, 12> NOTES = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                           "F#", "G",  "G#", "A",  "A#", "B"};
+
+// ---------------------------------------------------- session defaults ----
+
+inline constexpr double DEFAULT_TIMEOUT = 2.0;
+inline constexpr int DEFAULT_DEV = 16;
+inline constexpr double DEFAULT_SETTLE = 0.0;
+inline constexpr std::string_view DEFAULT_VIA = "usb";
+inline constexpr int DEFAULT_PIPELINE = 0;
+inline constexpr int PIPE_BYTES = 256;
+inline constexpr double PIPE_STALL = 1.0;
+inline constexpr int PIPE_RETRIES = 3;
+
+// Inclusive byte ranges (first, last) of liveset blocks that the liveset
+// preview writes before, and after, all other blocks.
+using ByteRanges = std::vector<std::pair<int, int>>;
+const std::vector<std::pair<std::string, ByteRanges>>& PREVIEW_FIRST();
+const std::vector<std::pair<std::string, ByteRanges>>& PREVIEW_LAST();
+// Liveset blocks the preview fills with the table's initial bytes.
+inline constexpr std::array<std::string_view, 3> PREVIEW_STOMPBOX = {
+    "User_patch%stompBox", "User_patch2%stompBox", "User_patch3%stompBox"};
+
+// -------------------------------------------------------------- messages ----
+// The user texts of the session's failures. `label` is the session's name of
+// the unit ("GT-1000", "ZI-1000VUVI" or "GT-1000 / ZI-1000VUVI").
+
+inline constexpr std::string_view MSG_NO_REPLY =
+    "A GT-1000 ou ZI-1000VUVI não respondeu. Confira o cabo USB, o driver e se a pedaleira está "
+    "ligada.";
+inline constexpr std::string_view MSG_NO_PORT =
+    "Nenhuma porta MIDI da GT-1000 ou ZI-1000VUVI encontrada. Confira o cabo USB e o driver da "
+    "Boss.";
+inline constexpr std::string_view MSG_WRONG_DEVICE =
+    "O aparelho conectado não é uma GT-1000 nem uma ZI-1000VUVI.";
+inline constexpr std::string_view MSG_CORE_NO_BLUETOOTH =
+    "A ZI-1000VUVI não tem Bluetooth. Conecte pelo cabo USB.";
+inline constexpr std::string_view MSG_PATCH_CHANGED = "A pedaleira trocou de patch durante a leitura.";
+inline constexpr std::string_view MSG_CLEAR_UNCONFIRMED = "A pedaleira não confirmou o CLEAR do patch.";
+
+std::string msg_level_unanswered(std::string_view label);
+std::string msg_assign_write_failed(int assign, std::string_view failure);
+// `version` is the model's entry of models::FIRMWARE.
+std::string msg_firmware_old(std::string_view label, std::string_view version);
+std::string msg_firmware_new(std::string_view label, std::string_view app_name);
+std::string msg_read_incomplete(std::string_view label, std::int64_t address, std::size_t got,
+                                std::size_t asked);
+std::string msg_not_ready(std::string_view label, int tries);
+// `slot_name` is address::slot_name of the slot.
+std::string msg_write_unconfirmed(std::string_view slot_name);
+
+// ------------------------------------------------- tuner and name codes ----
+
+// Eight readings from the unit's tuner data, one per 6-byte group; a missing
+// or empty group gives the idle reading.
+std::array<TunerReading, 8> parse_tuner(std::span<const std::uint8_t> data);
+
+// The 16 character codes of a name field: printable ASCII kept, every other
+// character replaced by `sub`, cut to 16 and padded with blanks. `sub` must
+// be printable ASCII itself (ValueError otherwise).
+std::vector<std::uint8_t> name_bytes(const std::optional<std::string>& name,
+                                     std::string_view sub = "?");
+
+// The text of a name field: bytes outside 32..126 read as blanks, trailing
+// blanks removed.
+std::string name_text(std::span<const std::uint8_t> data);
+
+// ---------------------------------------------- block layout and values ----
+
+// Every liveset block with its section, offset in the section and length,
+// in the order of the liveset block table. Fails as the table fails.
+std::vector<RawBlock> raw_blocks();
+
+// The FX type sub-blocks of the database (PatchFx* except PatchFx), in order.
+std::vector<std::string> fx_subblocks();
+
+// Whether a block read leaves the parameter out.
+bool _skip(std::string_view name);
+
+// The display value of a raw value through the parameter's value adapter,
+// or the raw value itself when no entry gives it. Caches in `param`.
+Json _from_raw(const spec::ParamEntry& param, std::int64_t raw);
+
+// "PatchFx[2]" -> ("PatchFx", 2); a key without brackets is instance 1; a key
+// that is not a block key comes back unchanged with 1.
+std::pair<std::string, int> _split_key(const std::string& key);
+
+}  // namespace gt1000
+}  // namespace zelvane::device
