@@ -69,7 +69,7 @@ struct ParamEntry {
 using Block = util::OrderedMap<std::string, ParamEntry>;
 using InstanceMap = util::OrderedMap<std::string, int>;
 
-// Block name -> parameters, in the order of the spec files; also carries the
+// Block name -> parameters, in the order of the block files; also carries the
 // completed instance table.
 class ParamDatabase : public util::OrderedMap<std::string, Block> {
 public:

@@ -50,7 +50,7 @@ TEST(LoadSpec, OverridesMergeReplaceAndAdd) {
     EXPECT_EQ(labels(sw.values), (std::vector<std::string>{"OFF", "ON", "AUTO"}));
     EXPECT_EQ(sw.values.at("ON"), 2);
     EXPECT_EQ(sw.values.at("AUTO"), 3);
-    // An offset in an override never moves a parameter the spec file places.
+    // An offset in an override never moves a parameter its block file places.
     const ParamEntry& type = fx.at("TYPE");
     EXPECT_EQ(*type.offset, (std::vector<int>{0, 1}));
     EXPECT_EQ(type.hint, "tipo do efeito");
