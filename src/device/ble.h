@@ -17,16 +17,17 @@
 #include <string_view>
 #include <vector>
 
+#include "device/transport.h"
 #include "util/json.h"
 
 namespace zelvane::device {
 
 // A Bluetooth set-up failure (finding, connecting, pairing, scanning); the
 // message is meant for the user. `cause()` holds the failure underneath, if any.
-class BleError : public std::runtime_error {
+class BleError : public IoError {
 public:
     explicit BleError(const std::string& message, std::exception_ptr cause = nullptr)
-        : std::runtime_error(message), cause_(std::move(cause)) {}
+        : IoError(message), cause_(std::move(cause)) {}
     const std::exception_ptr& cause() const { return cause_; }
 
 private:
