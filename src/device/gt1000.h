@@ -61,8 +61,8 @@ public:
 // The unit speaks a communication level outside MIN_LEVEL..LEVEL.
 class WrongFirmware : public DeviceError {
 public:
-    explicit WrongFirmware(const std::string& text, bool old = true,
-                           std::string model = "GT-1000", std::optional<int> level = std::nullopt)
+    explicit WrongFirmware(const std::string& text, bool old = true, std::string model = "GT-1000",
+                           std::optional<int> level = std::nullopt)
         : DeviceError(text), old(old), model(std::move(model)), level(level) {}
 
     bool old;                  // true: the unit's System Program is too old
@@ -148,9 +148,9 @@ inline constexpr std::array<std::pair<std::string_view, std::int64_t>, 3> PDLBD_
 // ---------------------------------------------------- blocks and params ----
 
 inline constexpr std::array<std::string_view, 16> PATCH_BLOCKS = {
-    "PatchCommon", "PatchEfct",     "PatchEfct2",  "PatchComp",   "PatchDist",    "PatchPreamp",
-    "PatchNs",     "PatchEq",       "PatchDelay",  "PatchMstDelay", "PatchChorus", "PatchReverb",
-    "PatchFx",     "PatchPedalFx",  "PatchLed",    "PatchAssign"};
+    "PatchCommon", "PatchEfct",    "PatchEfct2", "PatchComp",     "PatchDist",   "PatchPreamp",
+    "PatchNs",     "PatchEq",      "PatchDelay", "PatchMstDelay", "PatchChorus", "PatchReverb",
+    "PatchFx",     "PatchPedalFx", "PatchLed",   "PatchAssign"};
 
 // Name prefixes of parameters a block read leaves out.
 inline constexpr std::array<std::string_view, 2> SKIP = {"N/A", "Patch Name"};
@@ -203,8 +203,10 @@ inline constexpr std::string_view MSG_WRONG_DEVICE =
     "O aparelho conectado não é uma GT-1000 nem uma ZI-1000VUVI.";
 inline constexpr std::string_view MSG_CORE_NO_BLUETOOTH =
     "A ZI-1000VUVI não tem Bluetooth. Conecte pelo cabo USB.";
-inline constexpr std::string_view MSG_PATCH_CHANGED = "A pedaleira trocou de patch durante a leitura.";
-inline constexpr std::string_view MSG_CLEAR_UNCONFIRMED = "A pedaleira não confirmou o CLEAR do patch.";
+inline constexpr std::string_view MSG_PATCH_CHANGED =
+    "A pedaleira trocou de patch durante a leitura.";
+inline constexpr std::string_view MSG_CLEAR_UNCONFIRMED =
+    "A pedaleira não confirmou o CLEAR do patch.";
 
 std::string msg_level_unanswered(std::string_view label);
 std::string msg_assign_write_failed(int assign, std::string_view failure);

@@ -58,7 +58,8 @@ std::string msg_assign_write_failed(int assign, std::string_view failure) {
 }
 
 std::string msg_firmware_old(std::string_view label, std::string_view version) {
-    return joined({"A ", label, " está com uma versão antiga do System Program. Atualize para a versão ",
+    return joined({"A ", label,
+                   " está com uma versão antiga do System Program. Atualize para a versão ",
                    version, " ou mais recente do System Program."});
 }
 

@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::size_t NAME_LEN = 16;
 
-bool printable(char32_t c) { return c >= 32 && c <= 126; }
+bool printable(char32_t c) {
+    return c >= 32 && c <= 126;
+}
 
 // The quotient rounded to one decimal the way a correctly rounded decimal
 // conversion does it (the binary value decides; exact ties go to even).

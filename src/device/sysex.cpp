@@ -22,7 +22,8 @@ void check_28_bits(std::int64_t value, const char* what) {
 
 // Four 7-bit bytes, most significant first.
 void put_number(SysexMessage& out, std::int64_t value) {
-    for (int shift = 21; shift >= 0; shift -= 7) out.push_back(std::uint8_t((value >> shift) & 0x7F));
+    for (int shift = 21; shift >= 0; shift -= 7)
+        out.push_back(std::uint8_t((value >> shift) & 0x7F));
 }
 
 std::int64_t number_at(std::span<const std::uint8_t> bytes) {
@@ -91,10 +92,14 @@ SysexMessage identity_reply(int dev, std::span<const std::uint8_t> family,
 
 std::string_view kind_name(Kind kind) {
     switch (kind) {
-        case Kind::identity: return "identity";
-        case Kind::identity_request: return "identity_request";
-        case Kind::dt1: return "dt1";
-        case Kind::rq1: return "rq1";
+        case Kind::identity:
+            return "identity";
+        case Kind::identity_request:
+            return "identity_request";
+        case Kind::dt1:
+            return "dt1";
+        case Kind::rq1:
+            return "rq1";
     }
     return "";
 }

@@ -28,7 +28,9 @@ std::tm local_now(std::chrono::system_clock::time_point now) {
 std::string format_line(std::string_view direction, std::span<const std::uint8_t> msg) {
     const auto now = std::chrono::system_clock::now();
     const std::tm tm = local_now(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     char head[32];
     std::strftime(head, sizeof head, "%H:%M:%S", &tm);
     std::string line = head;
@@ -47,12 +49,13 @@ std::string format_line(std::string_view direction, std::span<const std::uint8_t
     return line;
 }
 
-fs::path default_path() { return util::paths::documents_dir() / "midi_log.txt"; }
+fs::path default_path() {
+    return util::paths::documents_dir() / "midi_log.txt";
+}
 
 }  // namespace
 
-MidiLog::MidiLog(const std::optional<fs::path>& p)
-    : path(p && !p->empty() ? *p : default_path()) {
+MidiLog::MidiLog(const std::optional<fs::path>& p) : path(p && !p->empty() ? *p : default_path()) {
     try {
         if (path.has_parent_path()) fs::create_directories(path.parent_path());
         if (fs::exists(path) && fs::file_size(path) > LIMIT) _rotate();
@@ -70,7 +73,9 @@ MidiLog::MidiLog(const std::optional<fs::path>& p)
     note(std::string("nova sessao ") + stamp);
 }
 
-MidiLog::~MidiLog() { close(); }
+MidiLog::~MidiLog() {
+    close();
+}
 
 fs::path MidiLog::_old(int n) const {
     return path.parent_path() /

@@ -31,7 +31,8 @@ TEST(TunerReading, Groups) {
     EXPECT_EQ(r[1], TunerReading{});
 
     Bytes data;
-    for (const Bytes& g : {Bytes{12, 0, 0, 0, 0, 0}, Bytes{1, 0, 0, 0, 0, 2}}) data.insert(data.end(), g.begin(), g.end());
+    for (const Bytes& g : {Bytes{12, 0, 0, 0, 0, 0}, Bytes{1, 0, 0, 0, 0, 2}})
+        data.insert(data.end(), g.begin(), g.end());
     const auto r2 = parse_tuner(data);
     EXPECT_EQ(r2[0], (TunerReading{"C", -50.0, false}));
     EXPECT_EQ(r2[1], (TunerReading{"C#", -50.0, false}));
@@ -46,11 +47,15 @@ TEST(TunerReading, Groups) {
 }
 
 TEST(TunerReading, CentsRoundLikeACorrectlyRoundedDecimal) {
-    const std::pair<int, double> cases[] = {{5025, 0.2}, {5035, 0.3}, {5045, 0.5}, {5005, 0.1},
+    const std::pair<int, double> cases[] = {{5025, 0.2}, {5035, 0.3},  {5045, 0.5},  {5005, 0.1},
                                             {5015, 0.1}, {4975, -0.2}, {10000, 50.0}};
     for (auto [pitch, cents] : cases) {
-        Bytes g{69, std::uint8_t((pitch >> 12) & 15), std::uint8_t((pitch >> 8) & 15),
-                std::uint8_t((pitch >> 4) & 15), std::uint8_t(pitch & 15), 1};
+        Bytes g{69,
+                std::uint8_t((pitch >> 12) & 15),
+                std::uint8_t((pitch >> 8) & 15),
+                std::uint8_t((pitch >> 4) & 15),
+                std::uint8_t(pitch & 15),
+                1};
         EXPECT_EQ(parse_tuner(g)[0].cents, cents) << pitch;
     }
 }

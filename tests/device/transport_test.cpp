@@ -285,7 +285,8 @@ TEST(MidiLog, ThreadsNeverMixTheirLines) {
     const auto lines = lines_of(p);
     ASSERT_EQ(lines.size(), 801u);
     const std::regex shape(R"(^\d\d:\d\d:\d\d\.\d\d\d (->|<-) (0[0-3])( \2){39}$)");
-    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_match(lines[i], shape)) << lines[i];
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], shape)) << lines[i];
 }
 
 }  // namespace

@@ -1,0 +1,157 @@
+#include "tsl.h"
+
+#include <cstdio>
+
+#include "device/address.h"
+#include "spec.h"
+#include "util/json.h"
+#include "util/once.h"
+
+namespace zelvane::tsl {
+
+namespace {
+
+namespace address = device::address;
+
+util::BuildOnce<LivesetBlockTable>& table_slot() {
+    static util::BuildOnce<LivesetBlockTable> slot;
+    return slot;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A hexadecimal number as text (blanks around it, a sign and a 0x prefix
+// allowed), reduced to its low 7 bits; `mask` false keeps the value whole,
+// for the short pieces of the data file.
+std::int64_t hex_value(std::string_view text, bool mask, std::string_view where) {
+    std::size_t i = 0, j = text.size();
+    while (i < j && is_blank(text[i])) ++i;
+    while (j > i && is_blank(text[j - 1])) --j;
+    bool negative = false;
+    if (i < j && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (j - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
+    if (i == j)
+        throw ValueError("valor hexadecimal invalido em " + std::string(where) + ": '" +
+                         std::string(text) + "'");
+    std::int64_t v = 0;
+    for (; i < j; ++i) {
+        const int d = hex_digit(text[i]);
+        if (d < 0)
+            throw ValueError("valor hexadecimal invalido em " + std::string(where) + ": '" +
+                             std::string(text) + "'");
+        v = mask ? (v * 16 + d) & 0x7F : v * 16 + d;
+        if (!mask && v > 0xFFFFFFF)
+            throw ValueError("valor hexadecimal grande demais em " + std::string(where));
+    }
+    if (negative) v = mask ? (128 - v) & 0x7F : -v;
+    return v;
+}
+
+const Json& member(const Json& obj, const char* key, const std::string& where) {
+    if (!obj.is_object() || !obj.contains(key)) throw KeyError(where + ": falta '" + key + "'");
+    return obj[key];
+}
+
+const std::string& text_member(const Json& obj, const char* key, const std::string& where) {
+    const Json& v = member(obj, key, where);
+    if (!v.is_string()) throw ValueError(where + ": '" + key + "' deve ser texto");
+    return v.get_ref<const std::string&>();
+}
+
+std::unique_ptr<LivesetBlockTable> read_table() {
+    const Json doc = util::json::read_file(spec::DATA() / "tsl_blocks.json");
+    const Json& entries = member(doc, "blocks", "tsl_blocks.json");
+    if (!entries.is_object()) throw ValueError("tsl_blocks.json: 'blocks' deve ser um objeto");
+    auto table = std::make_unique<LivesetBlockTable>();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const std::string where = "tsl_blocks.json: " + it.key();
+        std::vector<std::uint8_t> addr_bytes;
+        const std::string& addr = text_member(it.value(), "addr", where);
+        for (std::size_t i = 0; i < addr.size();) {
+            const std::size_t end = addr.find(' ', i);
+            const std::string_view piece(addr.data() + i,
+                                         (end == std::string::npos ? addr.size() : end) - i);
+            if (!piece.empty())
+                addr_bytes.push_back(std::uint8_t(hex_value(piece, false, where) & 0x7F));
+            i = end == std::string::npos ? addr.size() : end + 1;
+        }
+        const std::string& init = text_member(it.value(), "init", where);
+        LivesetBlock block{address::to_int(addr_bytes), {}};
+        block.init.reserve(init.size() / 2 + 1);
+        for (std::size_t i = 0; i < init.size(); i += 2)
+            block.init.push_back(
+                std::uint8_t(hex_value(std::string_view(init).substr(i, 2), false, where)));
+        table->insert_or_assign(it.key(), std::move(block));
+    }
+    return table;
+}
+
+}  // namespace
+
+const LivesetBlockTable& blocks() {
+    return table_slot().get(read_table);
+}
+
+std::pair<std::string, std::int64_t> _section_of(std::int64_t addr) {
+    for (std::string_view section : address::SECTIONS) {
+        const std::int64_t base = address::area_base(section, address::Area::temp());
+        if (base <= addr && addr < base + 16384) return {std::string(section), addr - base};
+    }
+    throw TslError("Endereço fora do patch: " + std::to_string(addr) + ".");
+}
+
+RawPatchImage raw_from_param_set(const ParamSet* param_set) {
+    RawPatchImage out;
+    for (const auto& [name, block] : blocks()) {
+        const std::vector<std::string>* given = param_set ? param_set->get(name) : nullptr;
+        std::vector<std::uint8_t> bytes;
+        if (!given || given->empty()) {
+            bytes = block.init;
+        } else {
+            const std::size_t n = block.init.size();
+            bytes.reserve(n);
+            for (std::size_t i = 0; i < n && i < given->size(); ++i)
+                bytes.push_back(std::uint8_t(hex_value((*given)[i], true, name)));
+            if (bytes.size() < n)
+                bytes.insert(bytes.end(), block.init.begin() + std::ptrdiff_t(bytes.size()),
+                             block.init.end());
+        }
+        out.insert_or_assign(name, std::move(bytes));
+    }
+    return out;
+}
+
+ParamSet param_set_from_raw(const RawPatchImage& raw) {
+    ParamSet out;
+    for (const auto& [name, block] : blocks()) {
+        const std::vector<std::uint8_t>* given = raw.get(name);
+        const std::size_t n = block.init.size();
+        std::vector<std::string> texts;
+        texts.reserve(n);
+        char buf[4];
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t b = given && i < given->size() ? (*given)[i] : block.init[i];
+            std::snprintf(buf, sizeof buf, "%02X", unsigned(b));
+            texts.emplace_back(buf);
+        }
+        out.insert_or_assign(name, std::move(texts));
+    }
+    return out;
+}
+
+namespace testing {
+void reset_blocks() {
+    table_slot().reset_for_tests();
+}
+}  // namespace testing
+
+}  // namespace zelvane::tsl
