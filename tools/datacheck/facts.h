@@ -1,0 +1,166 @@
+#pragma once
+
+// Names and numbers that other parts of the program rely on and that the
+// DATA folder must therefore hold. The checker proves each of them.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zelvane::datacheck {
+
+// The FX TYPE labels and the sub-block of each type.
+inline const std::vector<std::pair<std::string, std::string>>& fx_type_block() {
+    static const std::vector<std::pair<std::string, std::string>> rows = {
+        {"TOUCH WAH", "PatchFxTWah"},
+        {"AUTO WAH", "PatchFxAWah"},
+        {"PHASER", "PatchFxPhaser"},
+        {"FLANGER", "PatchFxFlanger"},
+        {"HARMONIST", "PatchFxHarmonist"},
+        {"PITCH SHIFTER", "PatchFxPitchShift"},
+        {"OCTAVE", "PatchFxOctave"},
+        {"TREMOLO", "PatchFxTremolo"},
+        {"VIBRATO", "PatchFxVibrato"},
+        {"ROTARY", "PatchFxRotary"},
+        {"CLASSIC-VIBE", "PatchFxCVibe"},
+        {"CHORUS", "PatchFxChorus"},
+        {"COMPRESSOR", "PatchFxComp"},
+        {"DISTORTION", "PatchFxDist"},
+        {"PAN", "PatchFxPan"},
+        {"SLICER", "PatchFxSlicer"},
+        {"RING MOD", "PatchFxRingMod"},
+        {"SLOW GEAR", "PatchFxSlowGear"},
+        {"SOUND HOLD", "PatchFxSoundHold"},
+        {"S-BEND", "PatchFxSBend"},
+        {"OVERTONE", "PatchFxOvertone"},
+        {"HUMANIZER", "PatchFxHumanizer"},
+        {"FEEDBACKER", "PatchFxFeedbacker"},
+        {"DEFRETTER", "PatchFxDefretter"},
+        {"SITAR SIM", "PatchFxSitarSim"},
+        {"AC GUITAR SIM", "PatchFxAGSim"},
+        {"AC RESONANCE", "PatchFxAcReso"},
+        {"CHORUS BASS", "PatchFxChorusBass"},
+        {"DEFRETTER BASS", "PatchFxDefretterBass"},
+        {"FLANGER BASS", "PatchFxFlangerBass"},
+        {"OCTAVE BASS", "PatchFxOctaveBass"},
+        {"SLOW GEAR BASS", "PatchFxSlowGearBass"},
+        {"TOUCH WAH BASS", "PatchFxTWahBass"},
+        {"MASTERING FX", "PatchFxMasteringFx"},
+    };
+    return rows;
+}
+
+// The extra controls panels show on a ZI-1000VUVI: (block, parameter).
+inline const std::vector<std::pair<std::string, std::string>>& core_items() {
+    static const std::vector<std::pair<std::string, std::string>> rows = {
+        {"PatchEfct", "ROUTING"},
+        {"PatchCommon", "INPUT SETTING L"},
+        {"SysSetupEfct", "INPUT_L_SW"},
+        {"SysControl", "INPUT SETTING L"},
+        {"SysSetupEfct", "INPUT LEVEL L"},
+        {"SysInOut", "SEND1 SETTING"},
+        {"SysInOut", "SEND2 SETTING"},
+        {"SysCommon", "CTL 4,5 SETTING"},
+        {"SysEfct", "OUTPUT:GROUND LIFT"},
+        {"SysEfct", "SEND RETURN:GROUND LIFT"},
+        {"SysControl2", "DOWN & UP FUNCTION"},
+        {"SysControl2", "UP & CTL1 FUNCTION"},
+    };
+    return rows;
+}
+
+// The blocks of a whole patch, in the order the unit is read.
+inline const std::vector<std::string>& patch_blocks() {
+    static const std::vector<std::string> rows = {
+        "PatchCommon", "PatchEfct",    "PatchEfct2", "PatchComp",     "PatchDist",   "PatchPreamp",
+        "PatchNs",     "PatchEq",      "PatchDelay", "PatchMstDelay", "PatchChorus", "PatchReverb",
+        "PatchFx",     "PatchPedalFx", "PatchLed",   "PatchAssign"};
+    return rows;
+}
+
+// System blocks in use.
+inline const std::vector<std::string>& system_blocks_in_use() {
+    static const std::vector<std::string> rows = {
+        "SystemCommon", "SysCommon", "SysControl",   "SysControl2",  "SysMidi",       "SysInOut",
+        "SysEfct",      "SysPitch",  "SysSetupTemp", "SysSetupEfct", "SysInputSelect"};
+    return rows;
+}
+
+// Blocks that take the location of another block, in this order.
+inline const std::vector<std::pair<std::string, std::string>>& same_block_as() {
+    static const std::vector<std::pair<std::string, std::string>> rows = {
+        {"PatchFxDefretterBass", "PatchFxDefretter"},
+        {"PatchFxOctaveBass", "PatchFxOctave"},
+        {"PatchFxSlowGearBass", "PatchFxSlowGear"},
+        {"PatchFxTWahBass", "PatchFxTWah"},
+    };
+    return rows;
+}
+
+// The fields of an assign, in the order the assign editor names them.
+inline const std::vector<std::string>& assign_fields() {
+    static const std::vector<std::string> rows = {"SW",
+                                                  "SOURCE",
+                                                  "MODE",
+                                                  "TARGET",
+                                                  "TARGET MIN",
+                                                  "TARGET MAX",
+                                                  "ACT RANGE LO",
+                                                  "ACT RANGE HI",
+                                                  "INT PEDAL TRIGGER",
+                                                  "INT PEDAL TIME",
+                                                  "INT PEDAL CURVE",
+                                                  "WAVE RATE",
+                                                  "WAVE FORM",
+                                                  "MIDI CH",
+                                                  "MIDI CC#",
+                                                  "MIDI CC VALUE MIN",
+                                                  "MIDI CC VALUE MAX",
+                                                  "MIDI PC#",
+                                                  "MIDI BANK MSB",
+                                                  "MIDI BANK LSB"};
+    return rows;
+}
+
+// (block, parameter) pairs named elsewhere in the program.
+inline const std::vector<std::pair<std::string, std::string>>& named_params() {
+    static const std::vector<std::pair<std::string, std::string>> rows = {
+        {"SystemCommon", "Patch Number"},
+        {"PatchEfct", "CONTROL/ASSIGN:INPUT SENS"},
+        {"PatchEfct", "SEND/RETURN 1:ON/OFF"},
+        {"PatchEfct", "SEND/RETURN 2:ON/OFF"},
+        {"PatchEfct", "MAIN L:MIC POSITION"},
+        {"PatchMstDelay2", "TIMEx2"},
+        {"PatchMstDelay2", "FILTER"},
+        {"PatchMstDelay2", "DELAY PHASE"},
+        {"PatchMstDelay2", "FBK PHASE"},
+        {"PatchMstDelay", "DUAL:MODE"},
+        {"PatchMstDelay", "D1 TYPE"},
+        {"PatchMstDelay", "D2 TYPE"},
+        {"PatchMstDelay", "TWIST:MODE"},
+        {"PatchMstDelay", "SELECTOR"},
+        {"PatchReverb", "TYPE 1"},
+        {"PatchReverb", "TYPE 2"},
+        {"PatchReverb", "MODE"},
+        {"SysPitch", "REFERENCE PITCH"},
+        {"SysPitch", "TUNER OUTPUT"},
+        {"SysPitch", "POLY TUNER TYPE"},
+        {"SysPitch", "POLY TUNER OFFSET"},
+        {"SysSetupTemp", "STRINGNUM"},
+        {"SysSetupTemp", "NOTENAME"},
+        {"SysSetupTemp", "CENTOFFSET"},
+        {"SysSetupTemp", "MODE"},
+        {"SysInOut", "VAVA OUTPUT SELECT"},
+        {"SysInOut", "VAVA OUTPUT SELECT (SubOutLOutputSelect)"},
+        {"SysInOut", "DRY:TO EFX"},
+        {"SysInOut", "DRY:OUT"},
+        {"SysInOut", "MAIN:EFX OUT"},
+        {"SysInOut", "MAIN:MIX LEVEL"},
+        {"SysEfct", "BASS MODE"},
+        {"SysControl", "INPUT SETTING"},
+        {"SysControl", "MODE SWITCH"},
+    };
+    return rows;
+}
+
+}  // namespace zelvane::datacheck
