@@ -1,6 +1,8 @@
 #include "device/address.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <optional>
 
 #include <QRegularExpression>
@@ -12,9 +14,10 @@
 #include "util/text.h"
 
 namespace zelvane::device::address {
-namespace {
 
 namespace fs = std::filesystem;
+
+namespace {
 
 bool is_comment_key(const std::string& key) {
     return !key.empty() && key[0] == '_';
@@ -51,18 +54,49 @@ Address address_member(const Json& v, const std::string& where) {
     return to_int(bytes);
 }
 
-std::unique_ptr<SystemBlockTable> build_system_blocks() {
+util::BuildOnce<LocationTable>& locations_slot() {
+    static util::BuildOnce<LocationTable> slot;
+    return slot;
+}
+
+util::BuildOnce<SystemBlockTable>& system_slot() {
+    static util::BuildOnce<SystemBlockTable> slot;
+    return slot;
+}
+
+}  // namespace
+
+const std::vector<std::pair<BlockInstance, Location>>& EXTRA_LOCATIONS() {
+    static const std::vector<std::pair<BlockInstance, Location>> table = [] {
+        std::vector<std::pair<BlockInstance, Location>> t;
+        t.push_back({{"PatchMstDelay2", 1}, {"Patch2", 1408}});
+        for (int n = 1; n <= 16; ++n)
+            t.push_back({{"PatchAssign", n}, {"Patch", 384 + 64 * Address(n - 1)}});
+        return t;
+    }();
+    return table;
+}
+
+std::unique_ptr<SystemBlockTable> build_system_blocks(const fs::path& data_dir) {
     auto table = std::make_unique<SystemBlockTable>();
-    const fs::path path = spec::DATA() / "system_blocks.json";
+    const fs::path path = data_dir / "system_blocks.json";
     if (!fs::exists(path)) return table;
     const Json doc = util::json::read_file(path);
     if (!doc.is_object()) throw ValueError("system_blocks.json: deve ser um objeto");
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         if (is_comment_key(it.key())) continue;
         const Json& v = it.value();
-        const bool ok =
-            v.is_array() && v.size() == 3 &&
-            std::all_of(v.begin(), v.end(), [](const Json& x) { return x.is_number_integer(); });
+        // Base and stride must be addresses and the count a plain int, so that
+        // placing the instances cannot overflow.
+        auto within = [](const Json& x, std::int64_t lo, std::int64_t hi) {
+            if (!x.is_number_integer()) return false;
+            if (x.is_number_unsigned()) return x.get<std::uint64_t>() <= std::uint64_t(hi);
+            const auto n = x.get<std::int64_t>();
+            return lo <= n && n <= hi;
+        };
+        constexpr std::int64_t kTop = std::int64_t(128) * 128 * 128 * 128 - 1;
+        const bool ok = v.is_array() && v.size() == 3 && within(v[0], 0, kTop) &&
+                        within(v[1], INT32_MIN, INT32_MAX) && within(v[2], 0, kTop);
         if (!ok)
             throw ValueError("system_blocks.json: " + it.key() +
                              " deve ser uma lista [base, count, stride]");
@@ -72,7 +106,8 @@ std::unique_ptr<SystemBlockTable> build_system_blocks() {
     return table;
 }
 
-std::unique_ptr<LocationTable> build_locations() {
+std::unique_ptr<LocationTable> build_locations(const fs::path& data_dir,
+                                               const SystemBlockTable& systems) {
     auto table = std::make_unique<LocationTable>();
     auto add = [&](BlockInstance key, Location loc) {
         if (!table->contains(key)) table->insert_or_assign(std::move(key), loc);
@@ -82,7 +117,7 @@ std::unique_ptr<LocationTable> build_locations() {
     // before Patch3.
     for (std::string_view section : SECTIONS) {
         const std::string file = std::string(section) + ".json";
-        const Json doc = util::json::read_file(spec::DATA() / "specs" / file);
+        const Json doc = util::json::read_file(data_dir / "specs" / file);
         if (!doc.is_object()) throw ValueError(file + ": deve ser um objeto");
         for (auto it = doc.begin(); it != doc.end(); ++it) {
             if (is_comment_key(it.key())) continue;
@@ -107,32 +142,9 @@ std::unique_ptr<LocationTable> build_locations() {
 
     for (const auto& [key, loc] : EXTRA_LOCATIONS()) add(key, loc);
 
-    for (const auto& [name, sys] : system_blocks())
+    for (const auto& [name, sys] : systems)
         for (int i = 1; i <= sys.count; ++i)
             add({name, i}, {SYSTEM, sys.base + Address(i - 1) * sys.stride});
-    return table;
-}
-
-util::BuildOnce<LocationTable>& locations_slot() {
-    static util::BuildOnce<LocationTable> slot;
-    return slot;
-}
-
-util::BuildOnce<SystemBlockTable>& system_slot() {
-    static util::BuildOnce<SystemBlockTable> slot;
-    return slot;
-}
-
-}  // namespace
-
-const std::vector<std::pair<BlockInstance, Location>>& EXTRA_LOCATIONS() {
-    static const std::vector<std::pair<BlockInstance, Location>> table = [] {
-        std::vector<std::pair<BlockInstance, Location>> t;
-        t.push_back({{"PatchMstDelay2", 1}, {"Patch2", 1408}});
-        for (int n = 1; n <= 16; ++n)
-            t.push_back({{"PatchAssign", n}, {"Patch", 384 + 64 * Address(n - 1)}});
-        return t;
-    }();
     return table;
 }
 
@@ -141,16 +153,21 @@ std::string Area::printed() const {
     return std::to_string(slot_);
 }
 
+// Unsigned arithmetic: a run longer than any address wraps instead of
+// overflowing; the unit's addresses have four bytes.
+template <class T>
+Address base128(std::span<const T> b) {
+    std::uint64_t v = 0;
+    for (T x : b) v = v * 128 + (std::uint64_t(x) & 127u);
+    return Address(v);
+}
+
 Address to_int(std::span<const std::uint8_t> b) {
-    Address v = 0;
-    for (std::uint8_t x : b) v = v * 128 + (x & 127);
-    return v;
+    return base128(b);
 }
 
 Address to_int(std::span<const int> b) {
-    Address v = 0;
-    for (int x : b) v = v * 128 + (x & 127);
-    return v;
+    return base128(b);
 }
 
 std::vector<std::uint8_t> to_bytes(Address v, int n) {
@@ -164,11 +181,11 @@ std::vector<std::uint8_t> to_bytes(Address v, int n) {
 }
 
 const LocationTable& block_locations() {
-    return locations_slot().get(build_locations);
+    return locations_slot().get([] { return build_locations(spec::DATA(), system_blocks()); });
 }
 
 const SystemBlockTable& system_blocks() {
-    return system_slot().get(build_system_blocks);
+    return system_slot().get([] { return build_system_blocks(spec::DATA()); });
 }
 
 Address area_base(std::string_view section, const Area& area) {

@@ -7,8 +7,10 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -187,6 +189,12 @@ std::int64_t decode(const spec::ParamEntry& param, std::span<const std::uint8_t>
 
 std::string slot_name(std::int64_t slot, std::string_view model = {});
 std::string preset_name(std::int64_t n, std::string_view model = {});
+
+// The same tables read from any DATA folder, without keeping them; the data
+// checker and the tests use these directly.
+std::unique_ptr<SystemBlockTable> build_system_blocks(const std::filesystem::path& data_dir);
+std::unique_ptr<LocationTable> build_locations(const std::filesystem::path& data_dir,
+                                               const SystemBlockTable& systems);
 
 namespace testing {
 // Forget the built tables so that the next call builds them again.

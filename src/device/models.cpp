@@ -14,9 +14,9 @@
 #include "util/text.h"
 
 namespace zelvane::device::models {
-namespace {
 
 namespace fs = std::filesystem;
+namespace {
 
 // ------------------------------------------------------- current model ----
 
@@ -78,53 +78,6 @@ void each_member(const Json& obj, const std::string& member, F&& f) {
     if (!obj.is_object()) shape_error(member, "um objeto");
     for (auto it = obj.begin(); it != obj.end(); ++it)
         if (!is_comment_key(it.key())) f(it.key(), it.value(), member + "." + it.key());
-}
-
-std::unique_ptr<Marks> read_marks() {
-    auto marks = std::make_unique<Marks>();
-    const fs::path path = spec::DATA() / kMarksFile;
-    if (!fs::exists(path)) {
-        marks->knob_items.insert_or_assign("gt1000", std::vector<std::int64_t>{});
-        marks->knob_items.insert_or_assign("core", std::vector<std::int64_t>{});
-        return marks;
-    }
-    const Json doc = util::json::read_file(path);
-    if (!doc.is_object()) throw ValueError(std::string(kMarksFile) + ": deve ser um objeto");
-
-    each_member(object_member(doc, "fields"), "fields",
-                [&](const auto& block, const auto& params, const auto& where) {
-                    auto& out = marks->fields[block];
-                    each_member(params, where,
-                                [&](const auto& param, const auto& mark, const auto& pwhere) {
-                                    if (mark.is_null()) {
-                                        out.insert_or_assign(param, std::nullopt);
-                                    } else if (mark.is_string()) {
-                                        out.insert_or_assign(param,
-                                                             mark.template get<std::string>());
-                                    } else {
-                                        shape_error(pwhere, "um texto ou null");
-                                    }
-                                });
-                });
-    each_member(object_member(doc, "values"), "values",
-                [&](const auto& block, const auto& params, const auto& where) {
-                    auto& out = marks->values[block];
-                    each_member(params, where,
-                                [&](const auto& param, const auto& entry, const auto& pwhere) {
-                                    auto& per_model = out[param];
-                                    if (entry.is_null()) return;
-                                    each_member(
-                                        entry, pwhere,
-                                        [&](const auto& key, const auto& list, const auto& kwhere) {
-                                            per_model.insert_or_assign(key, int_list(list, kwhere));
-                                        });
-                                });
-                });
-    each_member(object_member(doc, "knob_items"), "knob_items",
-                [&](const auto& key, const auto& list, const auto& where) {
-                    marks->knob_items.insert_or_assign(key, int_list(list, where));
-                });
-    return marks;
 }
 
 util::BuildOnce<Marks>& marks_slot() {
@@ -280,8 +233,55 @@ std::string_view from_revision(std::span<const std::uint8_t> revision) {
 
 // ----------------------------------------------------------- the marks ----
 
+std::unique_ptr<Marks> read_marks(const fs::path& data_dir) {
+    auto marks = std::make_unique<Marks>();
+    const fs::path path = data_dir / kMarksFile;
+    if (!fs::exists(path)) {
+        marks->knob_items.insert_or_assign("gt1000", std::vector<std::int64_t>{});
+        marks->knob_items.insert_or_assign("core", std::vector<std::int64_t>{});
+        return marks;
+    }
+    const Json doc = util::json::read_file(path);
+    if (!doc.is_object()) throw ValueError(std::string(kMarksFile) + ": deve ser um objeto");
+
+    each_member(object_member(doc, "fields"), "fields",
+                [&](const auto& block, const auto& params, const auto& where) {
+                    auto& out = marks->fields[block];
+                    each_member(params, where,
+                                [&](const auto& param, const auto& mark, const auto& pwhere) {
+                                    if (mark.is_null()) {
+                                        out.insert_or_assign(param, std::nullopt);
+                                    } else if (mark.is_string()) {
+                                        out.insert_or_assign(param,
+                                                             mark.template get<std::string>());
+                                    } else {
+                                        shape_error(pwhere, "um texto ou null");
+                                    }
+                                });
+                });
+    each_member(object_member(doc, "values"), "values",
+                [&](const auto& block, const auto& params, const auto& where) {
+                    auto& out = marks->values[block];
+                    each_member(params, where,
+                                [&](const auto& param, const auto& entry, const auto& pwhere) {
+                                    auto& per_model = out[param];
+                                    if (entry.is_null()) return;
+                                    each_member(
+                                        entry, pwhere,
+                                        [&](const auto& key, const auto& list, const auto& kwhere) {
+                                            per_model.insert_or_assign(key, int_list(list, kwhere));
+                                        });
+                                });
+                });
+    each_member(object_member(doc, "knob_items"), "knob_items",
+                [&](const auto& key, const auto& list, const auto& where) {
+                    marks->knob_items.insert_or_assign(key, int_list(list, where));
+                });
+    return marks;
+}
+
 const Marks& marks() {
-    return marks_slot().get(read_marks);
+    return marks_slot().get([] { return read_marks(spec::DATA()); });
 }
 
 std::optional<std::string_view> field_model(std::string_view block, std::string_view param) {

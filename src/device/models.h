@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -125,6 +127,8 @@ inline std::string_view from_revision(std::nullopt_t) {
 // wrong shape fails with a KeyError or ValueError naming the member; a failed
 // read keeps nothing.
 const Marks& marks();
+// The marks of any DATA folder, read and checked the same way, not kept.
+std::unique_ptr<Marks> read_marks(const std::filesystem::path& data_dir);
 
 std::optional<std::string_view> field_model(std::string_view block, std::string_view param);
 bool available(std::string_view block, std::string_view param, std::string_view model = {});

@@ -238,6 +238,8 @@ TEST_F(Locations, BadDataFailsAndIsReadAgain) {
         {"system_blocks.json", R"({"SysInputName": [32768, 3]})", false,
          "system_blocks.json: SysInputName deve ser uma lista [base, count, stride]"},
         {"system_blocks.json", R"({"SysInputName": [32768, 3, 1.5]})", false, ""},
+        {"system_blocks.json", R"({"SysInputName": [-1, 3, 256]})", false, ""},
+        {"system_blocks.json", R"({"SysInputName": [0, 3000000000, 256]})", false, ""},
     };
     for (const Case& c : cases) {
         write_file(data / c.file, c.text);
