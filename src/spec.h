@@ -105,6 +105,15 @@ struct ParamAlias {
 const std::vector<ParamAlias>& PARAM_ALIAS_LIST();
 const std::map<std::pair<std::string, std::string>, std::string>& PARAM_ALIAS();
 
+// The blocks map of a patch in one canonical form: "[1]" keys folded into the
+// plain block name (blocks that meet are merged, later values winning) and old
+// parameter names replaced by their current ones. A new map; null gives {}.
+Json canonical_blocks(const Json& blocks);
+
+// One line describing the parameter's accepted values for the language model.
+// KeyError for an unknown block or parameter, or an entry without value_range.
+std::string describe_param(const std::string& block, const std::string& name);
+
 // Writes `text` to `path` so that the target is always either its whole old
 // content or its whole new content: a temporary sibling is written, flushed,
 // synced and renamed over the target. Line feeds become CR LF on Windows.

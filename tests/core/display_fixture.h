@@ -1,0 +1,55 @@
+#pragma once
+
+// Points the DATA folder at the fixture tests/fixtures/data_values (or any
+// other folder) for the length of a test, forgetting every table built from
+// the previous folder.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "display.h"
+#include "spec.h"
+#include "support/test_support.h"
+#include "ui/initpatch.h"
+#include "util/paths.h"
+
+namespace zelvane::testsupport {
+
+inline void forget_data_tables() {
+    spec::testing::reset_database();
+    display::testing::reset_screen_data();
+    ui::initpatch::testing::reset_prefs();
+}
+
+class ValuesData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        use_data(fixture("data_values"));
+        display::set_screen_log_hook([this](const std::string& line) {
+            std::lock_guard lock(log_mutex_);
+            log_.push_back(line);
+        });
+    }
+    void TearDown() override {
+        display::set_screen_log_hook(nullptr);
+        util::paths::set_data_dir_for_tests(std::nullopt);
+        forget_data_tables();
+    }
+    static void use_data(const fs::path& dir) {
+        util::paths::set_data_dir_for_tests(dir);
+        forget_data_tables();
+    }
+    std::vector<std::string> log() {
+        std::lock_guard lock(log_mutex_);
+        return log_;
+    }
+
+private:
+    std::mutex log_mutex_;
+    std::vector<std::string> log_;
+};
+
+}  // namespace zelvane::testsupport
