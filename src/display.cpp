@@ -1,6 +1,8 @@
 #include "display.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 
 #include "util/arith.h"
@@ -57,7 +59,57 @@ Scale SCALE(const std::string& unit) {
     return {unit, 1.0};
 }
 
+namespace {
+
+bool ascii_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// QTY_RE for plain ASCII text without building a QString: values typed in a
+// patch are nearly always ASCII, and this is the hot path of every check.
+// Returns nothing when the text must go to the regular expression (any other
+// character) and an empty optional inside when it surely does not match.
+std::optional<std::optional<Quantity>> ascii_qty(std::string_view t) {
+    for (char c : t) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x7f || (u < 0x20 && !ascii_blank(c))) return std::nullopt;
+    }
+    std::size_t i = 0;
+    const auto skip_blanks = [&] {
+        while (i < t.size() && ascii_blank(t[i])) ++i;
+    };
+    skip_blanks();
+    const std::size_t start = i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const std::size_t digits = i;
+    while (i < t.size() && ascii_digit(t[i])) ++i;
+    if (i == digits) return std::optional<Quantity>{};
+    if (i + 1 < t.size() && t[i] == '.' && ascii_digit(t[i + 1])) {
+        ++i;
+        while (i < t.size() && ascii_digit(t[i])) ++i;
+    }
+    const std::string_view number = t.substr(start, i - start);
+    skip_blanks();
+    const std::size_t unit_start = i;
+    while (i < t.size() && !ascii_blank(t[i])) ++i;
+    std::string unit(t.substr(unit_start, i - unit_start));
+    skip_blanks();
+    if (i != t.size()) return std::optional<Quantity>{};
+    for (char& c : unit)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    static constexpr std::string_view units[] = {"", "khz", "hz", "dbu", "db", "ms", "s", "cm", "%"};
+    if (std::find(std::begin(units), std::end(units), unit) == std::end(units))
+        return std::optional<Quantity>{};
+    const Scale s = SCALE(unit);
+    const char* first = number.data() + (number[0] == '+' ? 1 : 0);
+    double v = 0.0;
+    std::from_chars(first, number.data() + number.size(), v);
+    return std::optional<Quantity>{Quantity{v * s.factor, s.base}};
+}
+
+}  // namespace
+
 std::optional<Quantity> parse_qty(std::string_view text) {
+    if (auto fast = ascii_qty(text)) return *fast;
     const auto m = QTY_RE().match(q(text));
     if (!m.hasMatch()) return std::nullopt;
     const Scale s = SCALE(u8(m.captured(2).toLower()));

@@ -39,6 +39,16 @@ std::string integer_text(double whole) {
     return util::numtext::fixed(whole, 0);
 }
 
+// Most parameters have a handful of labels: a scan of the contiguous entries
+// beats hashing the text.
+const std::int64_t* find_label(const util::OrderedMap<std::string, std::int64_t>& enums,
+                               const std::string& key) {
+    if (enums.size() > 16) return enums.get(key);
+    for (const auto& [label, raw] : enums)
+        if (label == key) return &raw;
+    return nullptr;
+}
+
 }  // namespace
 
 std::int64_t to_raw_value(const spec::ParamEntry& param, const Json& value) {
@@ -48,7 +58,7 @@ std::int64_t to_raw_value(const spec::ParamEntry& param, const Json& value) {
 
     if (value.is_string()) {
         const std::string& text = value.get_ref<const std::string&>();
-        if (const auto* raw = plan.enums.get(upper(text))) return *raw;
+        if (const auto* raw = find_label(plan.enums, upper(text))) return *raw;
         const auto& screen = screen_texts(param).texts;
         if (!screen.empty()) {
             const std::string key = _norm_text(std::string_view(text));

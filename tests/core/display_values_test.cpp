@@ -7,6 +7,7 @@
 
 #include "display.h"
 #include "util/errors.h"
+#include "util/text.h"
 
 namespace zelvane::display {
 namespace {
@@ -125,6 +126,23 @@ TEST(ValuePlan, FirstUseFromManyThreads) {
             EXPECT_EQ(seen[std::size_t(t)], seen[0]);
             EXPECT_EQ(raws[std::size_t(t)], 300);
         }
+    }
+}
+
+// The quick ASCII reading of a quantity agrees with the regular expression.
+TEST(ParseQty, QuickPathAgreesWithThePattern) {
+    const char* texts[] = {"400ms", " 2.6 S ", "+3dB",    "-3 dBu", "5",    "5.",    ".5",
+                           "5.5.5", "1e3",     "4.00KHZ", "10cm",   "50 %", "5 m s", "5msx",
+                           "5\n",   "5 ms\n",  "\t7hz\r", "--5",    "+",    "",      " ",
+                           "5 5",   "0x10",    "12Db",    "3\x01",  "٣ms",  "5 s"};
+    for (const char* t : texts) {
+        const auto m = QTY_RE().match(QString::fromUtf8(t));
+        std::optional<Quantity> slow;
+        if (m.hasMatch()) {
+            const Scale s = SCALE(m.captured(2).toLower().toStdString());
+            slow = Quantity{util::text::to_double(m.captured(1)) * s.factor, s.base};
+        }
+        EXPECT_EQ(parse_qty(std::string_view(t)), slow) << t;
     }
 }
 
