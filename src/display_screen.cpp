@@ -5,11 +5,9 @@
 #include <iostream>
 #include <mutex>
 
-#include "display.h"
-#if __has_include("device/address.h")  // TEMP until address lands
 #include "device/address.h"
-#define ZELVANE_HAVE_ADDRESS 1
-#endif
+#include "device/mdly_time.h"
+#include "display.h"
 #include "util/errors.h"
 #include "util/paths.h"
 #include "util/text.h"
@@ -73,6 +71,7 @@ std::unique_ptr<ScreenData> read_screen_data() {
 
     if (!screens_doc.is_object()) throw ValueError("screens.json: deve ser um objeto");
     for (const auto& [name, cases] : screens_doc.items()) {
+        if (name.rfind('_', 0) == 0) continue;  // comments, not data
         if (!cases.is_array()) throw ValueError("screens.json: " + name + " deve ser uma lista");
         for (const Json& c : cases) {
             const Json& items = c.at("items");
@@ -93,6 +92,7 @@ std::unique_ptr<ScreenData> read_screen_data() {
 
     if (!texts_doc.is_object()) throw ValueError("value_texts.json: deve ser um objeto");
     for (const auto& [addr_text, by_raw] : texts_doc.items()) {
+        if (addr_text.rfind('_', 0) == 0) continue;
         const std::int64_t addr = decimal_key(addr_text, "value_texts.json");
         if (!by_raw.is_object())
             throw ValueError("value_texts.json: " + addr_text + " deve ser um objeto");
@@ -107,12 +107,7 @@ std::unique_ptr<ScreenData> read_screen_data() {
 // Address of instance 1 of the block in the temporary patch, plus the
 // parameter's offset: the numbering both screen files use.
 std::int64_t screen_address(const std::string& block, const spec::ParamEntry& param) {
-#ifdef ZELVANE_HAVE_ADDRESS
     return device::address::block_address(block) + device::address::param_offset(param);
-#else
-    (void)param;
-    throw KeyError(block);
-#endif
 }
 
 class Builder {
@@ -191,7 +186,7 @@ ScreenTexts _build_screen(const spec::ParamEntry& param, const std::string& bloc
     if (block == "PatchMstDelay" && name == "TIME") {
         // The master delay borrows the normal delay's texts; its note values
         // move to the program's own numbering above NOTE_BASE.
-        constexpr std::int64_t NOTE_BASE = 4000;  // TEMP
+        using device::mdly_time::NOTE_BASE;
         const std::int64_t delay_addr =
             screen_address("PatchDelay", _spec_param("PatchDelay", "TIME"));
         if (auto it = data.texts.find(delay_addr); it != data.texts.end())

@@ -1,8 +1,11 @@
 #include "validate.h"
 
 #include <algorithm>
+#include <climits>
+#include <set>
 #include <unordered_map>
 
+#include "device/models.h"
 #include "display.h"
 #include "util/errors.h"
 #include "util/numtext.h"
@@ -279,6 +282,125 @@ const QRegularExpression& CORE_MISSING_TEXT() {
             R"(\b(CTL ?6|CTL ?7|EXP ?3|EXP ?1 ?SW|NUM ?[345]|CUR(?:RENT)? ?NUM(?:BER)?|BANK ?(?:UP|DOWN|▲|▼)|PEDALBOARD|FX ?4|KNOB ?6)\b)"),
         true);
     return re;
+}
+
+namespace {
+
+// A member that is present and not empty, zero, false or null.
+const Json* present(const Json& obj, const char* key) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return nullptr;
+    const Json& v = *it;
+    switch (v.type()) {
+        case Json::value_t::null:
+            return nullptr;
+        case Json::value_t::boolean:
+            return v.get<bool>() ? &v : nullptr;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned:
+            return v.get<std::int64_t>() != 0 ? &v : nullptr;
+        case Json::value_t::number_float:
+            return v.get<double>() != 0.0 ? &v : nullptr;
+        case Json::value_t::string:
+        case Json::value_t::array:
+        case Json::value_t::object:
+            return v.empty() ? nullptr : &v;
+        default:
+            return &v;
+    }
+}
+
+std::string trimmed_upper(const std::string& text) {
+    return display::upper(u8(q(text).trimmed()));
+}
+
+const QRegularExpression& FX4_TARGET() {
+    static const QRegularExpression re = util::text::unicode_regex(R"(^PatchFx\w*\[4\])");
+    return re;
+}
+
+}  // namespace
+
+std::vector<Issue> model_issues(const Json& patch, std::string_view model) {
+    namespace models = device::models;
+    if (!models::is_core(model) || !patch.is_object()) return {};
+    const spec::ParamDatabase& db = spec::load_spec();
+    std::vector<Issue> issues;
+
+    if (const Json* blocks = present(patch, "blocks"); blocks && blocks->is_object()) {
+        for (const auto& [key, params] : blocks->items()) {
+            const auto split = split_block_key(key);
+            if (!split || !params.is_object()) continue;
+            const int n = int(std::min<std::int64_t>(split->n, INT32_MAX));
+            if (!models::instance_available(split->base, n, model)) {
+                issues.push_back({key, "a ZI-1000VUVI não tem FX4: use FX1 a FX3."});
+                continue;
+            }
+            const spec::Block* block = db.get(split->base);
+            for (const auto& [name, value] : params.items()) {
+                const spec::ParamEntry* entry = block ? block->get(name) : nullptr;
+                if (entry == nullptr) continue;
+                const std::string path = key + "." + name;
+                if (!models::available(split->base, name, model)) {
+                    issues.push_back({path, "este controle não existe na ZI-1000VUVI."});
+                    continue;
+                }
+                std::int64_t raw = 0;
+                try {
+                    raw = to_raw(*entry, value);
+                } catch (const ValueError&) {
+                    continue;  // validate_patch reports it
+                }
+                if (!models::value_available(split->base, name, raw, model))
+                    issues.push_back({path, "o valor " + util::json::to_text(value) +
+                                                " não existe na ZI-1000VUVI."});
+            }
+        }
+    }
+
+    // Read before the assigns are looked at: a database without it is broken.
+    const spec::ValueMap& sources = display::_spec_param("PatchAssign", "SOURCE").values;
+    if (const Json* assigns = present(patch, "assign"); assigns && assigns->is_array()) {
+        std::size_t i = 0;
+        for (const Json& item : *assigns) {
+            ++i;
+            if (!item.is_object()) continue;
+            const std::string where = "assign[" + std::to_string(i) + "].";
+            auto member_text = [&](const char* key) {
+                auto it = item.find(key);
+                return it == item.end() ? std::string() : util::json::to_text(*it);
+            };
+            const std::string src = trimmed_upper(member_text("SOURCE"));
+            const std::int64_t* raw = sources.get(src);
+            if (raw == nullptr && (src == "CUR NUM" || src == "CNUM"))
+                raw = sources.get("CURRENT NUMBER");
+            if (raw && !models::value_available("PatchAssign", "SOURCE", *raw, model))
+                issues.push_back(
+                    {where + "SOURCE",
+                     src + " não existe na ZI-1000VUVI: use CTL1 a CTL5, EXP1 ou EXP2."});
+            if (FX4_TARGET().match(q(member_text("TARGET"))).hasMatch())
+                issues.push_back({where + "TARGET", "a ZI-1000VUVI não tem FX4."});
+        }
+    }
+
+    if (const Json* chain = present(patch, "cadeia"); chain && chain->is_array())
+        for (const Json& node : *chain)
+            if (node.is_string() && trimmed_upper(node.get<std::string>()) == "FX4")
+                issues.push_back({"cadeia", "a ZI-1000VUVI não tem FX4."});
+
+    if (const Json* explanation = present(patch, "explicacao")) {
+        std::set<std::string> named;  // UTF-8 sorts as character codes do
+        auto it = CORE_MISSING_TEXT().globalMatch(q(util::json::to_text(*explanation)));
+        while (it.hasNext()) named.insert(display::upper(u8(it.next().captured(0))));
+        if (!named.empty()) {
+            std::string list;
+            for (const auto& n : named) list += (list.empty() ? "" : ", ") + n;
+            issues.push_back({"explicacao", "cita " + list +
+                                                ", que a ZI-1000VUVI não tem (ela tem [▼] [▲], "
+                                                "CTL1 e as entradas CTL2-CTL5/EXP1-EXP2)."});
+        }
+    }
+    return issues;
 }
 
 }  // namespace zelvane::validate

@@ -58,7 +58,6 @@ const QRegularExpression& CORE_MISSING_TEXT();
 
 // Everything in a patch or AI reply that the model (the current one when
 // nothing is given) lacks; empty for the GT-1000.
-std::vector<Issue> model_issues(const Json& patch,
-                                const std::optional<std::string>& model = std::nullopt);
+std::vector<Issue> model_issues(const Json& patch, std::string_view model = {});
 
 }  // namespace zelvane::validate

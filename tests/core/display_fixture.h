@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "device/address.h"
+#include "device/models.h"
 #include "display.h"
 #include "spec.h"
 #include "support/test_support.h"
@@ -22,11 +24,14 @@ inline void forget_data_tables() {
     spec::testing::reset_database();
     display::testing::reset_screen_data();
     ui::initpatch::testing::reset_prefs();
+    device::address::testing::reset();
+    device::models::testing::reset();
 }
 
 class ValuesData : public ::testing::Test {
 protected:
     void SetUp() override {
+        device::models::set_current(std::nullopt);
         use_data(fixture("data_values"));
         display::set_screen_log_hook([this](const std::string& line) {
             std::lock_guard lock(log_mutex_);
@@ -35,6 +40,7 @@ protected:
     }
     void TearDown() override {
         display::set_screen_log_hook(nullptr);
+        device::models::set_current(std::nullopt);
         util::paths::set_data_dir_for_tests(std::nullopt);
         forget_data_tables();
     }
