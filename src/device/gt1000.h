@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/address.h"
 #include "util/json.h"
 
 namespace zelvane::spec {
@@ -95,8 +96,27 @@ struct RawBlock {
 
 namespace gt1000 {
 
+// The address helpers the session works with, under the session's own names.
+using address::Address;
+using address::area_base;
+using address::block_address;
+using address::block_locations;
+using address::block_size;
+using address::decode;
+using address::encode;
+using address::has_address;
+using address::param_offset;
+using address::section_size;
+using address::SECTIONS;
+using address::slot_name;
+using address::SYSTEM_COMMON;
+using address::to_bytes;
+using address::to_int;
+using address::USER_SLOTS;
+
 namespace detail {
-// Four 7-bit bytes as one number in base 128.
+// Four 7-bit bytes as one number in base 128, at compile time (the constants
+// below are fixed when the module is built).
 constexpr std::int64_t addr(int b0, int b1, int b2, int b3) {
     return ((std::int64_t(b0) * 128 + b1) * 128 + b2) * 128 + b3;
 }

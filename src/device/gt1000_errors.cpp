@@ -37,12 +37,15 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 }
 
 // 10 00 01 68
-std::string address_text(std::int64_t address) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02X %02X %02X %02X", unsigned((address >> 21) & 0x7F),
-                  unsigned((address >> 14) & 0x7F), unsigned((address >> 7) & 0x7F),
-                  unsigned(address & 0x7F));
-    return buf;
+std::string address_text(std::int64_t a) {
+    std::string out;
+    char buf[4];
+    for (std::uint8_t b : address::to_bytes(a)) {
+        std::snprintf(buf, sizeof buf, "%02X", unsigned(b));
+        if (!out.empty()) out += ' ';
+        out += buf;
+    }
+    return out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "device/address.h"
 #include "util/errors.h"
 
 namespace zelvane::device::sysex {
@@ -22,14 +23,7 @@ void check_28_bits(std::int64_t value, const char* what) {
 
 // Four 7-bit bytes, most significant first.
 void put_number(SysexMessage& out, std::int64_t value) {
-    for (int shift = 21; shift >= 0; shift -= 7)
-        out.push_back(std::uint8_t((value >> shift) & 0x7F));
-}
-
-std::int64_t number_at(std::span<const std::uint8_t> bytes) {
-    std::int64_t v = 0;
-    for (std::uint8_t b : bytes) v = v * 128 + (b & 0x7F);
-    return v;
+    for (std::uint8_t b : address::to_bytes(value, 4)) out.push_back(b);
 }
 
 SysexMessage roland_head(int dev, std::uint8_t command) {
@@ -119,11 +113,12 @@ std::optional<ParsedSysex> parse(std::span<const std::uint8_t> m) {
     const auto body = m.subspan(8, n - 10);
     if (checksum(body) != m[n - 2]) return std::nullopt;
     if (command == DT1) {
-        return ParsedSysex{Kind::dt1, dev, number_at(body.first(4)),
+        return ParsedSysex{Kind::dt1, dev, address::to_int(body.first(4)),
                            std::vector<std::uint8_t>(body.begin() + 4, body.end()), 0};
     }
     if (command == RQ1 && body.size() == 8)
-        return ParsedSysex{Kind::rq1, dev, number_at(body.first(4)), {}, number_at(body.last(4))};
+        return ParsedSysex{
+            Kind::rq1, dev, address::to_int(body.first(4)), {}, address::to_int(body.last(4))};
     return std::nullopt;
 }
 
