@@ -1,12 +1,13 @@
 #include "device/transport.h"
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "util/text.h"
 
 namespace zelvane::device {
 namespace {
@@ -180,17 +181,21 @@ TEST(MidiLog, LineFormat) {
     }
     const auto lines = lines_of(p);
     ASSERT_EQ(lines.size(), 5u);
-    const std::regex stamp(R"(^\d\d:\d\d:\d\d\.\d\d\d (.*)$)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, stamp));
-    const std::regex session(R"(## 6E 6F 76 61 20 73 65 73 73 61 6F 20 3\d 3\d 3\d 3\d 2D .*)");
-    EXPECT_TRUE(std::regex_match(m[1].str(), session)) << lines[0];
+    // The rest of the line after the time stamp, or nothing.
+    const auto after_stamp = [](const std::string& line) -> std::optional<std::string> {
+        static const QRegularExpression stamp(R"(^\d\d:\d\d:\d\d\.\d\d\d (.*)$)");
+        const auto m = stamp.match(util::text::q(line));
+        if (!m.hasMatch()) return std::nullopt;
+        return util::text::u8(m.captured(1));
+    };
+    const auto first = after_stamp(lines[0]);
+    ASSERT_TRUE(first);
+    const QRegularExpression session(
+        R"(^## 6E 6F 76 61 20 73 65 73 73 61 6F 20 3\d 3\d 3\d 3\d 2D .*$)");
+    EXPECT_TRUE(session.match(util::text::q(*first)).hasMatch()) << lines[0];
     const std::string expected[] = {"<- F0 41 10 F7", "-> 00 0A F7", "## ",
                                     "## " + hex_of("porta ?")};
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(std::regex_match(lines[i + 1], m, stamp));
-        EXPECT_EQ(m[1].str(), expected[i]);
-    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(after_stamp(lines[i + 1]), expected[i]);
 }
 
 TEST(MidiLog, DefaultPathIsInTheDocumentsFolder) {
@@ -284,9 +289,9 @@ TEST(MidiLog, ThreadsNeverMixTheirLines) {
     }
     const auto lines = lines_of(p);
     ASSERT_EQ(lines.size(), 801u);
-    const std::regex shape(R"(^\d\d:\d\d:\d\d\.\d\d\d (->|<-) (0[0-3])( \2){39}$)");
+    const QRegularExpression shape(R"(^\d\d:\d\d:\d\d\.\d\d\d (->|<-) (0[0-3])( \2){39}$)");
     for (std::size_t i = 1; i < lines.size(); ++i)
-        EXPECT_TRUE(std::regex_match(lines[i], shape)) << lines[i];
+        EXPECT_TRUE(shape.match(util::text::q(lines[i])).hasMatch()) << lines[i];
 }
 
 }  // namespace
