@@ -18,10 +18,14 @@
 #include "../datagen/convert.h"
 #include "../datagen/init_table.h"
 #include "../datagen/keys.h"
+#include "device/address.h"
+#include "device/models.h"
 #include "display.h"
 #include "facts.h"
 #include "spec.h"
+#include "tsl.h"
 #include "util/json.h"
+#include "util/paths.h"
 
 namespace {
 
@@ -66,12 +70,19 @@ public:
 
     int run() {
         try {
-            db_ = spec::build_database(data_);
+            db_ = &spec::load_spec();
         } catch (const std::exception& e) {
             problem("specs", "load",
                     std::string("the program's loader refuses the data: ") + e.what());
             return finish();
         }
+        std::size_t params = 0, labels = 0;
+        for (const auto& [name, block] : *db_)
+            for (const auto& [pname, e] : block) {
+                ++params;
+                labels += e.values.size();
+            }
+        std::printf("blocks %zu, parameters %zu, value labels %zu\n", db_->size(), params, labels);
         check_spec_files();
         read_marks();
         build_locations();
@@ -91,14 +102,13 @@ public:
 
 private:
     fs::path data_;
-    std::unique_ptr<spec::ParamDatabase> db_;
-    Json marks_;
+    const spec::ParamDatabase* db_ = nullptr;
+    const device::models::Marks* marks_ = nullptr;
     // (block, instance) -> location, in the order the program builds it.
     std::vector<std::pair<std::pair<std::string, int>, Location>> locations_;
     std::map<std::string, std::vector<std::int64_t>> system_;  // block -> [base, count, stride]
     std::map<std::int64_t, std::string> param_at_;             // address -> block.param
     int problems_ = 0;
-    std::size_t labels_ = 0;
 
     void problem(const std::string& file, const std::string& key, const std::string& what) {
         std::printf("%s: %s: %s\n", file.c_str(), key.c_str(), what.c_str());
@@ -195,7 +205,6 @@ private:
                             "hi " + std::to_string(hi) + " does not fit " + std::to_string(w) +
                                 " byte(s)");
                 for (const auto& [label, raw] : e.values) {
-                    ++labels_;
                     if (raw < lo || raw > hi)
                         problem(rel, name, "label " + label + " outside the value range");
                     if (display::parse_range(label) && !datagen::range_step(e, label, raw))
@@ -220,38 +229,30 @@ private:
 
     // ------------------------------------------------------------- marks ----
     void read_marks() {
-        if (auto m = read("model_marks.json")) marks_ = *m;
-        if (!marks_.is_object() || !marks_.contains("fields") || !marks_.contains("values") ||
-            !marks_.contains("knob_items")) {
-            problem("model_marks.json", "file", "needs the members fields, values and knob_items");
-            marks_ = Json{{"fields", Json::object()},
-                          {"values", Json::object()},
-                          {"knob_items", Json{{"gt1000", Json::array()}, {"core", Json::array()}}}};
+        try {
+            marks_ = &device::models::marks();
+        } catch (const std::exception& e) {
+            problem("model_marks.json", "file", e.what());
         }
     }
 
     std::string field_mark(const std::string& block, const std::string& name) const {
-        const Json& f = marks_["fields"];
-        if (f.contains(block) && f[block].contains(name) && f[block][name].is_string())
-            return f[block][name].get<std::string>();
-        return "";
+        if (!marks_) return "";
+        const auto mark = device::models::field_model(block, name);
+        return mark ? std::string(*mark) : std::string();
     }
 
-    // End of the farthest parameter on a model ("gt1000"/"core"); parameters
-    // marked for the other model are left out unless nothing would be left.
+    static std::string_view model_name(const std::string& key) {
+        return key == "core" ? device::models::CORE : device::models::GT1000;
+    }
+
+    // The program's own measure of a block on a model ("gt1000"/"core").
     int block_size(const std::string& block, const std::string& model) const {
-        const spec::Block* b = db_->get(block);
-        if (!b) return 0;
-        int end = 0, all = 0;
-        for (const auto& [name, e] : *b) {
-            if (!e.offset) continue;
-            int off = 0;
-            for (int x : *e.offset) off = off * 128 + (x & 127);
-            all = std::max(all, off + e.width());
-            const std::string mark = field_mark(block, name);
-            if (mark.empty() || mark == model) end = std::max(end, off + e.width());
+        try {
+            return device::address::block_size(block, model_name(model));
+        } catch (const std::exception&) {
+            return 0;
         }
-        return end > 0 ? end : all;
     }
 
     int offset_of(const spec::ParamEntry& e) const {
@@ -268,15 +269,13 @@ private:
         return false;
     }
 
-    void add_location(const std::string& block, int inst, Location loc) {
-        if (!located(block, inst)) locations_.push_back({{block, inst}, loc});
-    }
-
     void build_locations() {
+        // The section tables as files: their shape and keys.
         for (const std::string& section : SECTIONS) {
             const std::string rel = "specs/" + section + ".json";
             const auto doc = read(rel);
             if (!doc || !doc->is_object()) continue;
+            std::set<std::pair<std::string, int>> seen;
             for (auto it = doc->begin(); it != doc->end(); ++it) {
                 const std::string& key = it.key();
                 if (!key.empty() && key[0] == '_') continue;
@@ -287,12 +286,9 @@ private:
                     continue;
                 }
                 const std::string block = v["table"].get<std::string>();
-                std::int64_t off = 0;
-                for (const Json& b : v["address"]) {
+                for (const Json& b : v["address"])
                     if (!b.is_number_integer() || b.get<int>() < 0 || b.get<int>() > 127)
                         problem(rel, key, "address byte outside 0..127");
-                    off = off * 128 + (b.is_number_integer() ? (b.get<int>() & 127) : 0);
-                }
                 if (!db_->contains(block)) {
                     problem(rel, key, "places the unknown block " + block);
                     continue;
@@ -304,37 +300,21 @@ private:
                     problem(rel, key,
                             "instance " + std::to_string(inst) + " outside 1.." +
                                 std::to_string(instances(block)));
-                if (located(block, inst))
+                if (!seen.insert({block, inst}).second)
                     problem(rel, key,
                             "places " + block + " instance " + std::to_string(inst) + " twice");
-                add_location(block, inst, {section, off});
             }
         }
-        const auto snapshot = locations_;
-        for (const auto& [alias, base] : datacheck::same_block_as())
-            for (const auto& [k, loc] : snapshot)
-                if (k.first == base) add_location(alias, k.second, loc);
-        add_location("PatchMstDelay2", 1, {"Patch2", 1408});
-        for (int n = 1; n <= 16; ++n) add_location("PatchAssign", n, {"Patch", 384 + 64 * (n - 1)});
-
-        if (auto sys = read("system_blocks.json")) {
-            for (auto it = sys->begin(); it != sys->end(); ++it) {
-                const Json& v = it.value();
-                if (!v.is_array() || v.size() != 3 || !v[0].is_number_integer() ||
-                    !v[1].is_number_integer() || !v[2].is_number_integer()) {
-                    problem("system_blocks.json", it.key(), "not [base, count, stride]");
-                    continue;
-                }
-                if (!db_->contains(it.key()))
-                    problem("system_blocks.json", it.key(), "no such block");
-                system_[it.key()] = {v[0].get<std::int64_t>(), v[1].get<std::int64_t>(),
-                                     v[2].get<std::int64_t>()};
-                for (std::int64_t i = 1; i <= v[1].get<std::int64_t>(); ++i)
-                    add_location(
-                        it.key(), int(i),
-                        {"SYSTEM", v[0].get<std::int64_t>() + (i - 1) * v[2].get<std::int64_t>()});
-            }
+        try {
+            for (const auto& [k, loc] : device::address::block_locations())
+                locations_.push_back({{k.block, k.inst}, {std::string(loc.section), loc.offset}});
+            for (const auto& [name, sb] : device::address::system_blocks())
+                system_[name] = {sb.base, sb.count, sb.stride};
+        } catch (const std::exception& e) {
+            problem("specs/Patch*.json", "locations", e.what());
         }
+        for (const auto& [name, v] : system_)
+            if (!db_->contains(name)) problem("system_blocks.json", name, "no such block");
         // Address of every parameter of every located instance.
         for (const auto& [k, loc] : locations_) {
             const spec::Block* b = db_->get(k.first);
@@ -361,10 +341,12 @@ private:
                     problem("specs/Patch*.json", block + "[" + std::to_string(i) + "]",
                             "has no location");
         }
-        for (const auto& [alias, base] : datacheck::same_block_as())
+        for (const auto& [alias_view, base_view] : device::address::SAME_BLOCK_AS) {
+            const std::string alias(alias_view), base(base_view);
             if (block_size(alias, "gt1000") > block_size(base, "gt1000"))
                 problem("specs/" + alias + ".json", alias,
                         "longer than " + base + ", whose place it shares");
+        }
     }
 
     // Blocks of one section, each instance no longer than the room before
@@ -372,7 +354,7 @@ private:
     void check_sections() {
         const std::set<std::string> aliases = [] {
             std::set<std::string> s;
-            for (const auto& [a, b] : datacheck::same_block_as()) s.insert(a);
+            for (const auto& sb : device::address::SAME_BLOCK_AS) s.insert(std::string(sb.alias));
             return s;
         }();
         // The STOMPBOX select areas belong to no block.
@@ -401,12 +383,10 @@ private:
                                                        : "the end of the section"));
             }
             for (const std::string model : {"gt1000", "core"}) {
-                std::int64_t end = 0;
-                for (const auto& [k, loc] : locations_)
-                    if (loc.section == section)
-                        end = std::max(end, loc.offset + block_size(k.first, model));
-                std::printf("section %-6s %-6s %5lld bytes\n", section.c_str(), model.c_str(),
-                            (long long)end);
+                device::models::set_current(model_name(model));
+                const int end = device::address::section_size(section);
+                device::models::set_current(std::nullopt);
+                std::printf("section %-6s %-6s %5d bytes\n", section.c_str(), model.c_str(), end);
                 if (end > SECTION_SIZE)
                     problem("specs/" + section + ".json", model, "section longer than 16384 bytes");
             }
@@ -466,6 +446,12 @@ private:
                 problem("specs/SysControl.json", "MODE SWITCH",
                         "needs MEMORY at 0 and PEDALBOARD at 2");
         }
+        try {
+            std::printf("GT-1000-only addresses %zu\n",
+                        device::models::gt1000_only_addresses().size());
+        } catch (const std::exception& e) {
+            problem("model_marks.json", "addresses", e.what());
+        }
         if (instances("SysInputSelect") != 10)
             problem("system_blocks.json", "SysInputSelect", "needs 10 instances");
         if (block_size("SysInputSelect", "gt1000") < 16)
@@ -473,46 +459,41 @@ private:
     }
 
     void check_marks() {
+        if (!marks_) return;
         const std::string rel = "model_marks.json";
-        for (auto b = marks_["fields"].begin(); b != marks_["fields"].end(); ++b)
-            for (auto p = b.value().begin(); p != b.value().end(); ++p) {
-                if (!param(b.key(), p.key()))
-                    problem(rel, b.key() + "." + p.key(), "no such parameter");
-                if (p.value() != "gt1000" && p.value() != "core")
-                    problem(rel, b.key() + "." + p.key(), "mark is neither gt1000 nor core");
+        for (const auto& [block, params] : marks_->fields)
+            for (const auto& [name, mark] : params) {
+                if (!param(block, name)) problem(rel, block + "." + name, "no such parameter");
+                if (mark && *mark != "gt1000" && *mark != "core")
+                    problem(rel, block + "." + name, "mark is neither gt1000 nor core");
             }
-        for (auto b = marks_["values"].begin(); b != marks_["values"].end(); ++b)
-            for (auto p = b.value().begin(); p != b.value().end(); ++p) {
-                const spec::ParamEntry* e = param(b.key(), p.key());
+        for (const auto& [block, params] : marks_->values)
+            for (const auto& [name, models] : params) {
+                const spec::ParamEntry* e = param(block, name);
                 if (!e) {
-                    problem(rel, b.key() + "." + p.key(), "no such parameter");
+                    problem(rel, block + "." + name, "no such parameter");
                     continue;
                 }
-                for (auto m = p.value().begin(); m != p.value().end(); ++m) {
-                    if (m.key() != "gt1000" && m.key() != "core")
-                        problem(rel, b.key() + "." + p.key(), "unknown model " + m.key());
-                    for (const Json& raw : m.value()) {
+                for (const auto& [model, raws] : models) {
+                    if (model != "gt1000" && model != "core")
+                        problem(rel, block + "." + name, "unknown model " + model);
+                    for (std::int64_t raw : raws) {
                         bool found = false;
-                        for (const auto& [label, r] : e->values) found = found || Json(r) == raw;
+                        for (const auto& [label, r] : e->values) found = found || r == raw;
                         if (!found)
-                            problem(rel, b.key() + "." + p.key(),
-                                    "marks raw " + raw.dump() + ", which no label has");
+                            problem(rel, block + "." + name,
+                                    "marks raw " + std::to_string(raw) + ", which no label has");
                     }
                 }
             }
-        for (const std::string model : {"gt1000", "core"}) {
-            const Json& list = marks_["knob_items"].value(model, Json());
-            if (!list.is_array()) {
-                problem(rel, "knob_items." + model, "not a list");
-                continue;
-            }
-            const auto* knob = param("SysCommon", "KNOB1 SETTING");
-            for (const Json& k : list)
-                if (!k.is_number_integer() ||
-                    (knob && (k.get<std::int64_t>() < knob->value_range->lo ||
-                              k.get<std::int64_t>() > knob->value_range->hi)))
+        const auto* knob = param("SysCommon", "KNOB1 SETTING");
+        for (const auto& [model, items] : marks_->knob_items) {
+            if (model != "gt1000" && model != "core")
+                problem(rel, "knob_items." + model, "unknown model");
+            for (std::int64_t k : items)
+                if (knob && (k < knob->value_range->lo || k > knob->value_range->hi))
                     problem(rel, "knob_items." + model,
-                            "item " + k.dump() + " is no knob setting value");
+                            "item " + std::to_string(k) + " is no knob setting value");
         }
     }
 
@@ -572,6 +553,11 @@ private:
     // ----------------------------------------------------------- liveset ----
     void check_liveset() {
         const std::string rel = "tsl_blocks.json";
+        try {
+            std::printf("liveset blocks %zu\n", tsl::blocks().size());
+        } catch (const std::exception& e) {
+            problem(rel, "file", std::string("the program's loader refuses it: ") + e.what());
+        }
         const auto doc = read(rel);
         if (!doc) return;
         if (!doc->is_object() || !doc->contains("blocks") || !(*doc)["blocks"].is_object()) {
@@ -662,7 +648,7 @@ private:
         // room (or a STOMPBOX area), and together they cover every parameter.
         const std::set<std::string> aliases = [] {
             std::set<std::string> s;
-            for (const auto& [a, b] : datacheck::same_block_as()) s.insert(a);
+            for (const auto& sb : device::address::SAME_BLOCK_AS) s.insert(std::string(sb.alias));
             return s;
         }();
         for (const std::string& section : SECTIONS) {
@@ -785,7 +771,8 @@ private:
         if (const auto* e = param("PatchFx", "TYPE"); e && e->value_range->hi != 33)
             problem("specs/PatchFx.json", "TYPE", "needs exactly the types 0 to 33");
 
-        for (const auto& [block, name] : datacheck::core_items()) {
+        for (const auto& row : device::models::CORE_ITEMS) {
+            const std::string block(row.item.block), name(row.item.parameter);
             need_param(block, name, "ZI-1000VUVI panel item");
             need_mark(block, name, "core");
         }
@@ -837,12 +824,9 @@ private:
             if (auto r = label_raw("PatchAssign", "SOURCE", label); r && *r != raw)
                 problem("specs/PatchAssign.json", "SOURCE",
                         label + " must be raw " + std::to_string(raw));
-        std::set<std::int64_t> gt_sources;
-        if (marks_["values"].contains("PatchAssign") &&
-            marks_["values"]["PatchAssign"].contains("SOURCE"))
-            for (const Json& r :
-                 marks_["values"]["PatchAssign"]["SOURCE"].value("gt1000", Json::array()))
-                gt_sources.insert(r.get<std::int64_t>());
+        const std::set<std::int64_t> gt_sources =
+            marks_ ? device::models::hidden_values("PatchAssign", "SOURCE", device::models::CORE)
+                   : std::set<std::int64_t>{};
         for (const char* s : {"CTL6", "CTL7", "EXP3", "EXP1 SW", "NUM3", "NUM4", "NUM5",
                               "CURRENT NUMBER", "BANK UP", "BANK DOWN"})
             if (auto r = label_raw("PatchAssign", "SOURCE", s); r && !gt_sources.count(*r))
@@ -925,32 +909,19 @@ private:
     }
 };
 
-void print_counts(const spec::ParamDatabase& db) {
-    std::size_t params = 0, labels = 0;
-    for (const auto& [name, block] : db)
-        for (const auto& [pname, e] : block) {
-            ++params;
-            labels += e.values.size();
-        }
-    std::printf("blocks %zu, parameters %zu, value labels %zu\n", db.size(), params, labels);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
-        const fs::path data = argc > 1 ? fs::path(argv[1]) : spec::DATA();
         if (argc > 2) {
             std::fprintf(stderr, "usage: datacheck [DATA-DIR]\n");
             return 2;
         }
-        std::printf("DATA: %s\n", data.string().c_str());
-        try {
-            auto db = spec::build_database(data);
-            print_counts(*db);
-        } catch (const std::exception&) {
-        }
-        return Checker(data).run();
+        // Everything below reads the folder through the program's own
+        // loaders, which take their files from the DATA folder.
+        if (argc > 1) util::paths::set_data_dir_for_tests(fs::absolute(argv[1]));
+        std::printf("DATA: %s\n", spec::DATA().string().c_str());
+        return Checker(spec::DATA()).run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "datacheck: %s\n", e.what());
         return 1;

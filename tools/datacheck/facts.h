@@ -50,25 +50,6 @@ inline const std::vector<std::pair<std::string, std::string>>& fx_type_block() {
     return rows;
 }
 
-// The extra controls panels show on a ZI-1000VUVI: (block, parameter).
-inline const std::vector<std::pair<std::string, std::string>>& core_items() {
-    static const std::vector<std::pair<std::string, std::string>> rows = {
-        {"PatchEfct", "ROUTING"},
-        {"PatchCommon", "INPUT SETTING L"},
-        {"SysSetupEfct", "INPUT_L_SW"},
-        {"SysControl", "INPUT SETTING L"},
-        {"SysSetupEfct", "INPUT LEVEL L"},
-        {"SysInOut", "SEND1 SETTING"},
-        {"SysInOut", "SEND2 SETTING"},
-        {"SysCommon", "CTL 4,5 SETTING"},
-        {"SysEfct", "OUTPUT:GROUND LIFT"},
-        {"SysEfct", "SEND RETURN:GROUND LIFT"},
-        {"SysControl2", "DOWN & UP FUNCTION"},
-        {"SysControl2", "UP & CTL1 FUNCTION"},
-    };
-    return rows;
-}
-
 // The blocks of a whole patch, in the order the unit is read.
 inline const std::vector<std::string>& patch_blocks() {
     static const std::vector<std::string> rows = {
@@ -83,17 +64,6 @@ inline const std::vector<std::string>& system_blocks_in_use() {
     static const std::vector<std::string> rows = {
         "SystemCommon", "SysCommon", "SysControl",   "SysControl2",  "SysMidi",       "SysInOut",
         "SysEfct",      "SysPitch",  "SysSetupTemp", "SysSetupEfct", "SysInputSelect"};
-    return rows;
-}
-
-// Blocks that take the location of another block, in this order.
-inline const std::vector<std::pair<std::string, std::string>>& same_block_as() {
-    static const std::vector<std::pair<std::string, std::string>> rows = {
-        {"PatchFxDefretterBass", "PatchFxDefretter"},
-        {"PatchFxOctaveBass", "PatchFxOctave"},
-        {"PatchFxSlowGearBass", "PatchFxSlowGear"},
-        {"PatchFxTWahBass", "PatchFxTWah"},
-    };
     return rows;
 }
 
