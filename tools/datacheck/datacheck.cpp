@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "../datagen/convert.h"
-#include "../datagen/init_table.h"
 #include "../datagen/keys.h"
 #include "device/address.h"
 #include "device/models.h"
@@ -24,8 +22,10 @@
 #include "facts.h"
 #include "spec.h"
 #include "tsl.h"
+#include "ui/initpatch.h"
 #include "util/json.h"
 #include "util/paths.h"
+#include "validate.h"
 
 namespace {
 
@@ -96,6 +96,7 @@ public:
         check_liveset();
         check_system_init();
         check_init_table();
+        check_screen_texts();
         check_facts();
         return finish();
     }
@@ -204,10 +205,16 @@ private:
                     problem(rel, name,
                             "hi " + std::to_string(hi) + " does not fit " + std::to_string(w) +
                                 " byte(s)");
+                // A range label the value plan cannot use as a range would
+                // turn every number of that range into a refusal.
+                const display::ValuePlan& plan = display::_plan(e);
                 for (const auto& [label, raw] : e.values) {
                     if (raw < lo || raw > hi)
                         problem(rel, name, "label " + label + " outside the value range");
-                    if (display::parse_range(label) && !datagen::range_step(e, label, raw))
+                    const bool planned =
+                        std::any_of(plan.ranges.begin(), plan.ranges.end(),
+                                    [&](const display::PlanRange& r) { return r.r0 == raw; });
+                    if (display::parse_range(label) && !planned)
                         problem(
                             rel, name,
                             "range label " + label + " has no regular step over its raw values");
@@ -718,16 +725,46 @@ private:
             }
     }
 
+    // The INIT patch: its patch blocks validate as a patch, its system
+    // values convert.
     void check_init_table() {
-        for (const datagen::InitRow& r : datagen::init_rows()) {
-            const spec::ParamEntry* e = param(r.block, r.param);
-            if (!e) {
-                problem("INIT", r.block + "." + r.param, "no such parameter");
-                continue;
+        Json patch = Json::object();
+        patch["blocks"] = Json::object();
+        auto add_system = [&](const std::string& block, const std::string& name, const Json& v) {
+            const spec::ParamEntry* e = param(block, name);
+            if (!e) return problem("INIT", block + "." + name, "no such parameter");
+            try {
+                validate::to_raw(*e, v);
+            } catch (const ValueError& ex) {
+                problem("INIT", block + "." + name, ex.what());
             }
-            if (!datagen::to_raw(*e, r.value))
-                problem("INIT", r.block + "." + r.param,
-                        "value " + r.value.dump() + " does not convert");
+        };
+        for (const auto& [block, values] : ui::initpatch::INIT()) {
+            const bool system = block.rfind("Sys", 0) == 0;
+            for (const auto& [name, v] : values) {
+                if (system)
+                    add_system(block, name, v);
+                else
+                    patch["blocks"][block][name] = v;
+            }
+        }
+        if (const spec::Block* sc = db_->get("SysControl"))
+            for (const auto& [name, e] : *sc)
+                if (auto v = ui::initpatch::init_value("SysControl", name))
+                    add_system("SysControl", name, *v);
+        for (const validate::Issue& issue : validate::validate_patch(patch))
+            problem("INIT", issue.path, issue.message);
+    }
+
+    // Every parameter's screen texts build (value_texts.json and screens.json
+    // readable, every block addressed).
+    void check_screen_texts() {
+        for (const auto& [block, params] : *db_) {
+            if (is_section_table(block)) continue;
+            for (const auto& [name, e] : params) {
+                const display::ScreenTexts& t = display::screen_texts(e);
+                if (t.error) problem("value_texts.json", block + "." + name, *t.error);
+            }
         }
     }
 
@@ -921,6 +958,7 @@ int main(int argc, char** argv) {
         // loaders, which take their files from the DATA folder.
         if (argc > 1) util::paths::set_data_dir_for_tests(fs::absolute(argv[1]));
         std::printf("DATA: %s\n", spec::DATA().string().c_str());
+        display::set_screen_log_hook({});
         return Checker(spec::DATA()).run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "datacheck: %s\n", e.what());

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <set>
 
-#include "convert.h"
-#include "init_table.h"
+#include "display.h"
 #include "keys.h"
+#include "ui/initpatch.h"
 #include "util/errors.h"
 #include "util/numtext.h"
 
@@ -60,37 +60,37 @@ Json spec_entry(const Param& p) {
     return e;
 }
 
+// The raw value of a display value, through the program's own conversion;
+// nothing when it refuses the value.
+std::optional<std::int64_t> convert(const Param& p, const Json& value) {
+    const spec::ParamEntry e = entry_of(p);
+    try {
+        return display::to_raw_value(e, value);
+    } catch (const ValueError&) {
+        return std::nullopt;
+    }
+}
+
 // The raw value a parameter holds in the unit's initial patch: the INIT
 // table's value, else the description's own initial value, else the raw
 // value that shows 0 when there is one, else the lowest raw value.
-class Initials {
-public:
-    Initials() {
-        for (const InitRow& r : init_rows()) table_[{r.block, r.param}] = r.value;
+// (The table itself, not init_value: the SysControl entries that init_value
+// adds come from the very database being generated.)
+std::int64_t initial_raw(const std::string& block, const Param& p) {
+    std::optional<Json> v;
+    if (const auto* values = ui::initpatch::INIT().get(block))
+        if (const Json* j = values->get(p.name)) v = *j;
+    if (!v && p.init) v = *p.init;
+    if (v) {
+        const auto r = convert(p, *v);
+        if (!r)
+            throw ValueError(p.where + ": initial value does not convert: " + block + "." + p.name +
+                             " = " + one_line(*v));
+        return *r;
     }
-
-    std::int64_t raw(const std::string& block, const Param& p) const {
-        const spec::ParamEntry e = entry_of(p);
-        auto it = table_.find({block, p.name});
-        std::optional<Json> v;
-        if (it != table_.end())
-            v = it->second;
-        else if (p.init)
-            v = *p.init;
-        if (v) {
-            const auto r = to_raw(e, *v);
-            if (!r)
-                throw ValueError(p.where + ": initial value does not convert: " + block + "." +
-                                 p.name + " = " + one_line(*v));
-            return *r;
-        }
-        if (const auto zero = to_raw(e, Json(0))) return *zero;
-        return p.lo;
-    }
-
-private:
-    std::map<std::pair<std::string, std::string>, Json> table_;
-};
+    if (const auto zero = convert(p, Json(0))) return *zero;
+    return p.lo;
+}
 
 void encode_into(std::vector<int>& mem, std::size_t at, const Param& p, std::int64_t raw,
                  const std::string& what) {
@@ -146,7 +146,6 @@ std::string member_lines(const Json& obj) {
 
 Files emit(const Source& src) {
     Files files;
-    const Initials initials;
 
     // One file per block.
     for (const BlockDef& b : src.blocks) {
@@ -222,7 +221,7 @@ Files emit(const Source& src) {
         const BlockDef* b = src.find(pl.block);
         for (const Param& p : b->params)
             encode_into(image[pl.section], std::size_t(pl.offset + p.offset), p,
-                        initials.raw(b->name, p), p.where + " (" + pl.key + ")");
+                        initial_raw(b->name, p), p.where + " (" + pl.key + ")");
     }
     for (const InitText& t : src.init_texts)
         for (std::size_t i = 0; i < t.text.size(); ++i)
@@ -290,7 +289,7 @@ Files emit(const Source& src) {
         for (const std::string& name : src.system_init_blocks) {
             const BlockDef* b = src.find(name);
             Json vals = Json::object();
-            for (const Param& p : b->params) vals[p.name] = initials.raw(b->name, p);
+            for (const Param& p : b->params) vals[p.name] = initial_raw(b->name, p);
             obj[name] = vals;
         }
         files["system_init.json"] = member_lines(obj);
