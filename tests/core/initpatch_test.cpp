@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "device/address.h"
 #include "display_fixture.h"
+#include "validate.h"
 #include "ui/initpatch.h"
 
 namespace zelvane::ui::initpatch {
@@ -79,6 +81,52 @@ TEST_F(InitPrefs, DatabaseWithoutSysControl) {
     use_data(testsupport::fixture("data_basic"));
     EXPECT_EQ(init_value("SysControl", "TUNER PREFERENCE"), std::nullopt);
     EXPECT_TRUE(_prefs().empty());
+}
+
+// Over the real DATA folder: the INIT patch is a valid patch, and every INIT
+// value survives the road to the unit's bytes and back.
+class InitRealData : public ValuesData {
+protected:
+    void SetUp() override {
+        ValuesData::SetUp();
+        use_data(testsupport::real_data());
+    }
+};
+
+TEST_F(InitRealData, PatchBlocksPassTheCheck) {
+    Json blocks = Json::object();
+    for (const auto& [block, values] : INIT()) {
+        if (block == "SysControl2") continue;  // a system block, rightly refused in a patch
+        Json params = Json::object();
+        for (const auto& [name, value] : values) params[name] = value;
+        blocks[block] = params;
+    }
+    std::vector<std::string> found;
+    for (const auto& issue : validate::validate_patch(Json{{"blocks", blocks}}))
+        found.push_back(issue.text());
+    EXPECT_EQ(found, std::vector<std::string>{});
+    EXPECT_EQ(log(), std::vector<std::string>{});  // every screen text map could be built
+}
+
+TEST_F(InitRealData, EveryValueThroughBytesAndBack) {
+    const spec::ParamDatabase& db = spec::load_spec();
+    std::size_t checked = 0;
+    auto check = [&](const std::string& block, const Values& values) {
+        for (const auto& [name, value] : values) {
+            SCOPED_TRACE(block + "." + name);
+            const spec::ParamEntry& entry = db.at(block).at(name);
+            const std::int64_t raw = validate::to_raw(entry, value);
+            const auto bytes = device::address::encode(entry, raw);
+            EXPECT_EQ(bytes.size(), std::size_t(device::address::width(entry)));
+            EXPECT_EQ(device::address::decode(entry, bytes), raw);
+            ++checked;
+        }
+    };
+    for (const auto& [block, values] : INIT()) check(block, values);
+    ASSERT_TRUE(db.contains("SysControl"));
+    EXPECT_FALSE(_prefs().empty());
+    check("SysControl", _prefs());
+    EXPECT_GT(checked, 400u);
 }
 
 }  // namespace
