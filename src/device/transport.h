@@ -147,4 +147,40 @@ public:
     const std::shared_ptr<GT1000Simulator> sim;
 };
 
+// ------------------------------------------------------- USB MIDI link ----
+
+class MidiBackend;
+class MidiInPort;
+class MidiOutPort;
+
+// The link to a unit on its USB MIDI ports (transport_midi.cpp). Every frame
+// that passes is logged; every message sent is followed by a pause of at
+// least `pace` and never shorter than its bytes take on a MIDI cable, taken
+// inside the send lock so that it is the least gap between two messages.
+class MidiTransport : public Abortable {
+public:
+    // Opens both ports by their listed names; fails with the MIDI library's
+    // error (MidiError) after closing whatever was already open.
+    MidiTransport(const std::string& in_name, const std::string& out_name, double pace = 0.01);
+    ~MidiTransport() override;
+
+    void send(const SysexMessage& msg) override;
+    // Closes the log and both ports; harmless when repeated.
+    void close() override;
+
+    // The input port's callback (the library's thread): keeps SysEx only.
+    void _on_message(const std::vector<std::uint8_t>& msg);
+
+    // The pause after a message of n bytes: max(pace, n / 3125) seconds.
+    static double pause_after(std::size_t n, double pace);
+
+    const double pace;
+
+private:
+    std::shared_ptr<MidiBackend> _mido;
+    std::mutex _lock;
+    std::unique_ptr<MidiInPort> inp;
+    std::unique_ptr<MidiOutPort> out;
+};
+
 }  // namespace zelvane::device
