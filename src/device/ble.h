@@ -193,4 +193,56 @@ void save(const Json& address, const Json& name, const Json& auto_flag = true);
 void set_auto(const Json& auto_flag);
 
 }  // namespace ble
+
+// ------------------------------------------------------------------ link --
+
+// The fixed times of the Bluetooth link, in seconds. Tests shorten them.
+struct BleTimings {
+    double connect = 45.0;        // the whole connection sequence
+    double find = 10.0;           // each search for the unit
+    double client_connect = 15.0;  // each client's connect time-out
+    double after_unpair = 1.5;    // pause after clearing an old pairing
+    double before_ready = 0.5;    // pause before the link is reported ready
+    double write = 10.0;          // each packet written
+    double disconnect = 8.0;      // the disconnect at close, and the wait for the loop thread
+};
+
+// The link to a unit over Bluetooth LE MIDI. The constructor connects (it
+// comes back live and ready, or fails with BleError having closed itself).
+// All Bluetooth work runs on an event loop of the link's own thread; frames
+// from the unit are reassembled there and queued, and every frame in either
+// direction is logged.
+class BleTransport : public Abortable {
+public:
+    static constexpr double CONNECT_TIMEOUT = 45.0;
+
+    // `step` is called on the loop thread with 1 when the connection starts
+    // and 2 when the link is ready.
+    BleTransport(std::string address, std::optional<std::string> name = std::nullopt,
+                 std::function<void(int)> step = nullptr, double pace = ble::PACE,
+                 const BleTimings& timings = {});
+    ~BleTransport() override;
+
+    // Writes the message's packets one by one, each followed by `pace`; a
+    // failed write loses the link (PortLost "(Bluetooth)").
+    void send(const SysexMessage& msg) override;
+    // Disconnects (bounded), stops the loop and closes the log; harmless when
+    // repeated. Does not wait for the loop thread.
+    void close() override;
+    // Live, with a client that reports itself connected.
+    bool alive() const;
+
+    const std::string address;
+    const std::string name;
+    const double pace;
+
+    struct Core;
+
+private:
+    void release_owner();
+
+    std::shared_ptr<Core> core_;
+    std::mutex _lock;
+};
+
 }  // namespace zelvane::device
