@@ -29,8 +29,9 @@ struct PortPair {
 // the next call). Fails with MidiError when no MIDI system can start here.
 std::shared_ptr<MidiBackend> _mido();
 
-// Test seam: use `backend` instead of the MIDI library; nothing restores the
-// library but another call with nullptr.
+// Test seam: use `backend` instead of the MIDI library (nullptr: the library
+// again). Also forgets the library started so far, so that the next use
+// starts it afresh.
 void set_backend_for_tests(std::shared_ptr<MidiBackend> backend);
 
 // The unit's (input, output) port pair, or nothing. Never fails: a MIDI

@@ -65,6 +65,7 @@ std::shared_ptr<MidiBackend> _mido() {
 void set_backend_for_tests(std::shared_ptr<MidiBackend> backend) {
     std::lock_guard lock(backend_mutex());
     test_backend_slot() = std::move(backend);
+    backend_slot().reset();
 }
 
 std::string _base_name(const std::string& port_name) {

@@ -136,3 +136,24 @@ TEST_F(MidiTransportTest, CloseTwiceIsHarmlessAndStopsInput) {
 
 }  // namespace
 }  // namespace zelvane
+
+// The package header alone reaches the names it publishes.
+#include "device/device.h"
+
+namespace zelvane {
+namespace {
+
+TEST(DevicePackage, PublishesTheLinksAndThePortSearch) {
+    auto backend = std::make_shared<testsupport::FakeMidiBackend>();
+    backend->inputs = backend->outputs = {"GT-1000"};
+    device::transport::set_backend_for_tests(backend);
+    const std::optional<device::transport::PortPair> pair = device::find_gt1000_ports();
+    ASSERT_TRUE(pair);
+    device::MidiTransport usb(pair->in_name, pair->out_name);
+    device::SimTransport sim(std::make_shared<device::GT1000Simulator>());
+    static_assert(std::is_base_of_v<device::DeviceError, device::NotFound>);
+    device::transport::set_backend_for_tests(nullptr);
+}
+
+}  // namespace
+}  // namespace zelvane

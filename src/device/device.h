@@ -1,0 +1,20 @@
+#pragma once
+
+// The device package's short public face, for callers that need only a
+// session, its links and the USB port search: GT1000, DeviceError, NotFound,
+// GT1000Simulator, MidiTransport, SimTransport and find_gt1000_ports. Each is
+// the very declaration of its own module. The Bluetooth module is left out on
+// purpose: including this header never pulls in Bluetooth code.
+//
+// (The session class GT1000 joins this list with the session engine.)
+
+#include "device/gt1000.h"
+#include "device/simulator.h"
+#include "device/transport.h"
+#include "device/midi_ports.h"
+
+namespace zelvane::device {
+
+using transport::find_gt1000_ports;
+
+}  // namespace zelvane::device
