@@ -1,0 +1,72 @@
+// Liveset files come from anywhere: any bytes must either read as a liveset
+// or fail with the reader's own errors, and whatever reads must come back the
+// same after being written out and read again. The liveset's own JSON reader
+// must also agree with the general one on every valid UTF-8 text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "tsl_document.h"
+#include "util/cp1252.h"
+#include "util/errors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelvane;
+
+const fs::path& scratch() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("tsl-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+void compare_readers(std::string_view text) {
+    if (!util::cp1252::is_strict_utf8(text) || text.rfind("\xEF\xBB\xBF", 0) == 0) return;
+    Json general;
+    bool general_ok = true;
+    try {
+        general = Json::parse(text);
+    } catch (const Json::exception&) {
+        general_ok = false;
+    }
+    try {
+        const Json own = tsl::_parse_json(text);
+        if (!general_ok || !(own == general)) std::abort();
+    } catch (const tsl::TslError& e) {
+        // Only the nesting limit is the liveset reader's own.
+        if (general_ok && std::string(e.what()).find("aninhados") == std::string::npos)
+            std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    compare_readers(std::string_view(reinterpret_cast<const char*>(data), size));
+    const fs::path in = scratch() / "in.tsl";
+    const fs::path out = scratch() / "out.tsl";
+    {
+        std::ofstream f(in, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    }
+    tsl::Liveset first;
+    try {
+        first = tsl::_read_rows_for_patches(in);
+    } catch (const ValueError&) {  // TslError included
+        return 0;
+    }
+    tsl::write_liveset(out, first.name, first.rows);
+    const tsl::Liveset again = tsl::_read_rows_for_patches(out);
+    if (!(again.name == first.name) || !(again.rows == first.rows)) std::abort();
+    for (const auto& row : first.rows) (void)tsl::patch_name(row.param_set);
+    return 0;
+}
