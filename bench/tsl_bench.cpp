@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "tsl_document.h"
+#include "tsl.h"
 
 namespace {
 

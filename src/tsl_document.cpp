@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "spec.h"
-#include "tsl_document.h"
+#include "tsl.h"
 #include "util/cp1252.h"
 
 namespace zelvane::tsl {
@@ -377,6 +377,27 @@ Liveset _read_rows_for_patches(const fs::path& path) {
         const auto rev = format_rev_number(doc["formatRev"]);
         if (!rev) throw ValueError("formatRev ilegível: " + quoted(doc["formatRev"]));
         for (auto& row : out.rows) cut_older_revision(row.param_set, *rev);
+    }
+    return out;
+}
+
+Liveset read_liveset_full(const fs::path& path) {
+    ParsedText parsed = _parse_liveset_text(load_text(path));
+    const Json& doc = parsed.doc;
+    check_document(doc);
+    const auto rev = format_rev_number(doc["formatRev"]);
+    if (!rev) invalid("formatRev " + quoted(doc["formatRev"]) + ".");
+    Liveset out;
+    out.name = doc["name"];
+    out.rows = rows_of(doc, &parsed.param_sets);
+    for (auto& row : out.rows) {
+        cut_older_revision(row.param_set, *rev);
+        row.param_set = full_param_set(row.param_set);
+    }
+    const Json& data = doc["data"];
+    for (std::size_t i = 0; i < out.extra.size(); ++i) {
+        const std::size_t at = i + 1;
+        out.extra[i] = at < data.size() && data[at].is_array() ? data[at] : Json::array();
     }
     return out;
 }

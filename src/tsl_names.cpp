@@ -2,7 +2,10 @@
 // block, one character code each, read and written without the simulated
 // unit.
 
-#include "tsl_document.h"
+#include <stdexcept>
+
+#include "tsl.h"
+#include "util/text.h"
 
 namespace zelvane::tsl {
 namespace {
@@ -37,6 +40,29 @@ std::string patch_name(const ParamSet& param_set) {
     }
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;
+}
+
+ParamSet& set_patch_name(ParamSet& param_set, std::string_view name) {
+    const std::string key(COMMON);
+    if (!param_set.contains(key)) {
+        std::vector<std::string> init;
+        for (const std::uint8_t b : blocks().at(key).init) init.push_back(hex_byte(b));
+        param_set.insert_or_assign(key, std::move(init));
+    }
+    std::vector<std::string>& common = param_set.at(key);
+    // Checked before anything changes, so a short block is never half-named.
+    if (common.size() < NAME_SIZE)
+        throw std::out_of_range("User_patch%common tem menos de 16 valores");
+    const std::u32string chars = util::text::q(name).toStdU32String();
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < NAME_SIZE; ++i) {
+        char32_t c = i < chars.size() ? chars[i] : U' ';
+        if (c < 32 || c > 127) c = U' ';
+        // Name bytes go in lower case, unlike every other byte of a
+        // paramSet; every reader takes either case.
+        common[i] = {DIGITS[c >> 4], DIGITS[c & 15]};
+    }
+    return param_set;
 }
 
 }  // namespace zelvane::tsl

@@ -11,7 +11,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "tsl_document.h"
+#include "tsl.h"
 #include "util/cp1252.h"
 
 namespace zelvane::tsl {

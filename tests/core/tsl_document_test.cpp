@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "tsl_document.h"
+#include "tsl.h"
 
 namespace zelvane::tsl {
 namespace {
@@ -326,6 +326,103 @@ TEST(LivesetJsonReader, TakesWellFormedParamSetsOutOfTheTree) {
     EXPECT_EQ(rows[2]["paramSet"], Json::parse(R"({"A": "00"})"));
     EXPECT_EQ(parsed.doc["data"][1][0]["paramSet"], Json::object());
     EXPECT_EQ(parsed.doc["paramSet"], Json::parse(R"({"A": ["00"]})"));
+}
+
+}  // namespace
+}  // namespace zelvane::tsl
+
+namespace zelvane::tsl {
+namespace {
+
+using testsupport::read_file;
+using testsupport::TempDir;
+using testsupport::write_file;
+
+TEST(LivesetFull, CompletesRowsAndCarriesThreeExtraLists) {
+    TempDir dir;
+    write_file(
+        dir / "six.tsl",
+        R"({"name":"Ao vivo","formatRev":"0007","device":"GT-1000","other":1,"data":[)"
+        R"([{"memo":"m","paramSet":{"User_patch%common":["43","6c"],"Unknown%x":["00"]},"k":2},)"
+        R"({"paramSet":{"User_patch%mstDelay":[]}}],)"
+        R"([{"a":1}],[2],7,[4],[5]]})");
+    const Liveset got = read_liveset_full(dir / "six.tsl");
+    EXPECT_EQ(got.name, "Ao vivo");
+    ASSERT_EQ(got.rows.size(), 2u);
+    EXPECT_EQ(got.rows[0].memo, "m");
+    EXPECT_EQ(got.rows[1].memo, "");
+    for (const auto& row : got.rows) EXPECT_EQ(row.param_set.keys(), blocks().keys());
+    // Only positions 4 to 19 of a completed common block are blanked; 2 and 3
+    // keep the initial bytes.
+    const auto& init = blocks().at("User_patch%common").init;
+    EXPECT_EQ(patch_name(got.rows[0].param_set), std::string("Cl") + char(init[2]) + char(init[3]));
+    EXPECT_EQ(got.extra[0], Json::parse(R"([{"a":1}])"));
+    EXPECT_EQ(got.extra[1], Json::parse("[2]"));
+    EXPECT_EQ(got.extra[2], Json::array());  // not a list: an empty one
+
+    // Written back: four lists, the fixed header, no other keys.
+    write_liveset(dir / "back.tsl", got.name, got.rows, got.extra);
+    const std::string text = read_file(dir / "back.tsl");
+    EXPECT_EQ(text.rfind(R"({"name":"Ao vivo","formatRev":"0008","device":"GT-1000","data":[[)", 0),
+              0u);
+    EXPECT_NE(text.find(R"(],[{"a":1}],[2],[]]})"), std::string::npos);
+    EXPECT_EQ(text.find("other"), std::string::npos);
+    EXPECT_EQ(text.find("\"k\""), std::string::npos);
+    EXPECT_EQ(text.find("Unknown"), std::string::npos);
+    EXPECT_EQ(text.find_first_of(" \t\n"), text.find("Ao vivo") + 2);
+
+    for (const char* data : {"[]", "[[]]"}) {
+        write_file(dir / "empty.tsl", doc_with(data));
+        const Liveset e = read_liveset_full(dir / "empty.tsl");
+        EXPECT_TRUE(e.rows.empty());
+        for (const Json& list : e.extra) EXPECT_EQ(list, Json::array());
+    }
+}
+
+TEST(LivesetFull, RefusesAnUnreadableRevisionBeforeAnyRow) {
+    TempDir dir;
+    for (const char* rows : {"[]", R"([[{"paramSet": 5}]])"}) {
+        write_file(dir / "abc.tsl", doc_with(rows, R"("abc")"));
+        try {
+            read_liveset_full(dir / "abc.tsl");
+            ADD_FAILURE();
+        } catch (const TslError& e) {
+            EXPECT_STREQ(e.what(), "Arquivo .tsl inválido: formatRev 'abc'.");
+        }
+    }
+    write_file(dir / "list.tsl", doc_with("[]", "[1]"));
+    EXPECT_THROW(read_liveset_full(dir / "list.tsl"), TslError);
+    // The same faults read_tsl's document half reports, with the same words.
+    write_file(dir / "dev.tsl", R"({"name":"n","formatRev":"x","device":"GT-100","data":[]})");
+    try {
+        read_liveset_full(dir / "dev.tsl");
+        ADD_FAILURE();
+    } catch (const TslError& e) {
+        EXPECT_STREQ(e.what(), "Este .tsl é de outro aparelho (GT-100), não da GT-1000.");
+    }
+}
+
+TEST(LivesetFull, AFullLivesetOf250PatchesComesBackTheSame) {
+    TempDir dir;
+    std::vector<LivesetRow> rows(250);
+    for (std::size_t p = 0; p < rows.size(); ++p) {
+        ParamSet ps = full_param_set(nullptr);
+        set_patch_name(ps, "Patch " + std::to_string(p + 1) + " çé");
+        int k = int(p);
+        for (auto& [name, values] : ps)
+            for (auto& v : values) v = hex_byte((k += 7) & 0x7F);
+        set_patch_name(ps, "Patch " + std::to_string(p + 1));
+        rows[p].param_set = std::move(ps);
+        rows[p].memo = p % 3 ? Json("memo ✓ " + std::to_string(p)) : Json(nullptr);
+    }
+    const std::vector<Json> extra = {Json::parse(R"([{"liveSetId": 1}])")};
+    write_liveset(dir / "a.tsl", "Grande", rows, extra);
+    const Liveset got = read_liveset_full(dir / "a.tsl");
+    ASSERT_EQ(got.rows.size(), 250u);
+    EXPECT_EQ(got.rows, rows);
+    EXPECT_EQ(patch_name(got.rows[249].param_set), "Patch 250");
+    write_liveset(dir / "b.tsl", got.name, got.rows, got.extra);
+    EXPECT_EQ(read_file(dir / "b.tsl"), read_file(dir / "a.tsl"));
 }
 
 }  // namespace

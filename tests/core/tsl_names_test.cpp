@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tsl_document.h"
+#include "tsl.h"
 
 namespace zelvane::tsl {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "tsl_document.h"
+#include "tsl.h"
 #include "util/cp1252.h"
 #include "util/errors.h"
 
