@@ -1,0 +1,146 @@
+// The unit's own messages turned into device events, and the decoding of a
+// parameter change made on the unit into display values.
+
+#include <algorithm>
+
+#include "device/address.h"
+#include "device/gt1000_session.h"
+#include "device/mdly_time.h"
+#include "spec.h"
+#include "util/once.h"
+
+namespace zelvane::device {
+
+namespace {
+
+bool starts_with_any(std::string_view name, std::span<const std::string_view> prefixes) {
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](std::string_view p) { return name.starts_with(p); });
+}
+
+std::unique_ptr<std::map<std::int64_t, gt1000::AddressedParam>> build_index() {
+    const spec::ParamDatabase& db = spec::load_spec();
+    auto index = std::make_unique<std::map<std::int64_t, gt1000::AddressedParam>>();
+    auto borrows = [](std::string_view block) {
+        return std::any_of(address::SAME_BLOCK_AS.begin(), address::SAME_BLOCK_AS.end(),
+                           [&](const auto& s) { return s.alias == block; });
+    };
+    // Owners first, so that a block that borrows a location never pushes the
+    // owner's parameter out of an address they share.
+    for (bool borrowed : {false, true}) {
+        for (const auto& [key, loc] : address::block_locations()) {
+            if (borrows(key.block) != borrowed || !db.contains(key.block)) continue;
+            const std::int64_t base =
+                address::area_base(loc.section, address::Area::temp()) + loc.offset;
+            for (const auto& [name, entry] : db.at(key.block)) {
+                if (!entry.offset || name.starts_with("N/A")) continue;
+                index->emplace(base + address::param_offset(entry),
+                               gt1000::AddressedParam{key.block, key.inst, name});
+            }
+        }
+    }
+    return index;
+}
+
+util::BuildOnce<std::map<std::int64_t, gt1000::AddressedParam>>& index_slot() {
+    static util::BuildOnce<std::map<std::int64_t, gt1000::AddressedParam>> slot;
+    return slot;
+}
+
+}  // namespace
+
+const std::map<std::int64_t, gt1000::AddressedParam>& gt1000::_by_address() {
+    return index_slot().get(build_index);
+}
+
+void gt1000::testing::reset_index() { index_slot().reset_for_tests(); }
+
+std::pair<std::optional<Json>, bool> GT1000::_mdly(const AreaKey& area) const {
+    auto known = ctx.find(area);
+    if (known == ctx.end()) return {std::nullopt, false};
+    const auto& values = known->second;
+    std::optional<Json> type;
+    if (auto it = values.find({"PatchMstDelay", "TYPE"}); it != values.end()) type = it->second;
+    auto x2 = values.find({"PatchMstDelay2", "TIMEx2"});
+    return {type, x2 != values.end() && x2->second == "ON"};
+}
+
+std::vector<ParamChange> GT1000::_decode_dt1(std::int64_t addr,
+                                             std::span<const std::uint8_t> data) {
+    const spec::ParamDatabase& db = spec::load_spec();
+    const auto& index = gt1000::_by_address();
+    std::vector<ParamChange> out;
+    auto& temp = ctx[Json("temp")];
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        auto found = index.find(addr + std::int64_t(i));
+        if (found == index.end()) continue;
+        const gt1000::AddressedParam& where = found->second;
+        const spec::ParamEntry& entry = db.at(where.block).at(where.name);
+        const std::size_t n = std::size_t(entry.width());
+        if (i + n > data.size()) continue;
+        std::int64_t raw = address::decode(entry, data.subspan(i, n));
+        if (where.block == "PatchMstDelay" && where.name == "TIME") {
+            const auto [type, timex2] = _mdly(Json("temp"));
+            const std::string label = type && type->is_string() ? type->get<std::string>() : "";
+            raw = mdly_time::from_device(raw, label, timex2);
+        }
+        Json value = starts_with_any(where.name, gt1000::RAW_ONLY) ? Json(raw)
+                                                                    : gt1000::_from_raw(entry, raw);
+        temp[{where.block, where.name}] = value;
+        out.push_back({where.block, where.inst, where.name, std::move(value)});
+    }
+    return out;
+}
+
+std::vector<DeviceEvent> GT1000::poll() {
+    _keep_unsolicited();
+    std::deque<sysex::ParsedSysex> taken;
+    taken.swap(unsolicited);
+    _patch_seen = false;
+
+    std::vector<DeviceEvent> events;
+    auto event = [&](std::string kind) -> DeviceEvent& {
+        DeviceEvent& e = events.emplace_back();
+        e.kind = std::move(kind);
+        return e;
+    };
+    const spec::ParamEntry* patch_number = nullptr;
+    for (const sysex::ParsedSysex& m : taken) {
+        const std::int64_t a = m.address;
+        const auto& d = m.data;
+        if (a == gt1000::CHAIN && d.size() == 49) {
+            event("chain").chain = d;
+        } else if (a == gt1000::TUNER_DATA) {
+            event("tuner").tuner = gt1000::parse_tuner(d);
+        } else if (a == gt1000::RUNNING_MODE && !d.empty()) {
+            event("running").value = d[0];
+        } else if (a == address::SYSTEM_COMMON && d.size() >= 4) {
+            if (!patch_number) patch_number = &spec::load_spec().at("SystemCommon").at("Patch Number");
+            const std::int64_t n =
+                address::decode(*patch_number, std::span<const std::uint8_t>(d.data(), 4));
+            DeviceEvent& e = event("patch");
+            e.slot = n < address::USER_SLOTS ? Json(n + 1) : Json(std::string(gt1000::PRESET));
+            e.value = n;
+        } else if (a == gt1000::MODE_SWITCH && !d.empty()) {
+            event("mode").value = d[0];
+        } else if (a == gt1000::FACTORY_RESET) {
+            event("names");
+            event("factory_reset");
+        } else if (gt1000::member(gt1000::NAME_COMMANDS, a)) {
+            event("names");
+        } else if (gt1000::member(gt1000::STOMPBOX_LOADED, a)) {
+            event("stompbox");
+        } else if (a == gt1000::DEVICE_ID_CHANGE && !d.empty()) {
+            dev = d[0];
+        } else if (a == gt1000::LOOPER_CONTROL && !d.empty()) {
+            event("looper").value = d[0];
+        } else if (a == gt1000::TUNER_TYPE && !d.empty()) {
+            event("tuner_type").value = d[0];
+        } else {
+            for (ParamChange& change : _decode_dt1(a, d)) event("param").param = std::move(change);
+        }
+    }
+    return events;
+}
+
+}  // namespace zelvane::device
