@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "device/gt1000_session.h"
+#include "device/gt1000.h"
 #include "device/gt1000_session_detail.h"
 
 namespace zelvane::device {

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "device/address.h"
-#include "device/gt1000_session.h"
+#include "device/gt1000.h"
 #include "device/models.h"
 #include "device/simulator.h"
 #include "spec.h"
@@ -43,7 +43,7 @@ gt1000::LinkOpeners openers() {
 
 // How each kind of link tunes its session.
 struct LinkTuning {
-    double timeout;                       // when none is given
+    double timeout;  // when none is given
     double settle;
     std::optional<double> write_timeout;  // none: the constructor's rule
     double write_gap;
@@ -92,8 +92,7 @@ std::unique_ptr<GT1000> connect(const ConnectOptions& options) {
         via = "sim";
     } else if (bluetooth) {
         const Json& ble = *options.ble;
-        if (!ble.contains("address") || !ble["address"].is_string())
-            throw KeyError("address");
+        if (!ble.contains("address") || !ble["address"].is_string()) throw KeyError("address");
         std::optional<std::string> name;
         if (ble.contains("name") && ble["name"].is_string()) name = ble["name"].get<std::string>();
         // A failed Bluetooth link has closed itself before its error comes out.
@@ -111,9 +110,9 @@ std::unique_ptr<GT1000> connect(const ConnectOptions& options) {
     }
 
     try {
-        auto session = std::make_unique<GT1000>(link, given != 0 ? given : tuning->timeout,
-                                                gt1000::DEFAULT_DEV, tuning->settle,
-                                                tuning->write_timeout);
+        auto session =
+            std::make_unique<GT1000>(link, given != 0 ? given : tuning->timeout,
+                                     gt1000::DEFAULT_DEV, tuning->settle, tuning->write_timeout);
         session->write_gap = tuning->write_gap;
         session->pipeline = tuning->pipeline;
         session->via = via;
@@ -145,8 +144,8 @@ void GT1000::start_editor() {
     }
     level = got.at(0);
     if (*level < gt1000::MIN_LEVEL)
-        throw WrongFirmware(gt1000::msg_firmware_old(label(), models::FIRMWARE().at(model())),
-                            true, model(), level);
+        throw WrongFirmware(gt1000::msg_firmware_old(label(), models::FIRMWARE().at(model())), true,
+                            model(), level);
     if (*level > gt1000::LEVEL)
         throw WrongFirmware(gt1000::msg_firmware_new(label(), gt1000::APP_NAME), false, model(),
                             level);

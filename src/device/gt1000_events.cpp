@@ -4,10 +4,9 @@
 #include <algorithm>
 
 #include "device/address.h"
-#include "device/gt1000_session.h"
+#include "device/gt1000.h"
 #include "device/mdly_time.h"
 #include "spec.h"
-#include "util/once.h"
 
 namespace zelvane::device {
 
@@ -18,42 +17,7 @@ bool starts_with_any(std::string_view name, std::span<const std::string_view> pr
                        [&](std::string_view p) { return name.starts_with(p); });
 }
 
-std::unique_ptr<std::map<std::int64_t, gt1000::AddressedParam>> build_index() {
-    const spec::ParamDatabase& db = spec::load_spec();
-    auto index = std::make_unique<std::map<std::int64_t, gt1000::AddressedParam>>();
-    auto borrows = [](std::string_view block) {
-        return std::any_of(address::SAME_BLOCK_AS.begin(), address::SAME_BLOCK_AS.end(),
-                           [&](const auto& s) { return s.alias == block; });
-    };
-    // Owners first, so that a block that borrows a location never pushes the
-    // owner's parameter out of an address they share.
-    for (bool borrowed : {false, true}) {
-        for (const auto& [key, loc] : address::block_locations()) {
-            if (borrows(key.block) != borrowed || !db.contains(key.block)) continue;
-            const std::int64_t base =
-                address::area_base(loc.section, address::Area::temp()) + loc.offset;
-            for (const auto& [name, entry] : db.at(key.block)) {
-                if (!entry.offset || name.starts_with("N/A")) continue;
-                index->emplace(base + address::param_offset(entry),
-                               gt1000::AddressedParam{key.block, key.inst, name});
-            }
-        }
-    }
-    return index;
-}
-
-util::BuildOnce<std::map<std::int64_t, gt1000::AddressedParam>>& index_slot() {
-    static util::BuildOnce<std::map<std::int64_t, gt1000::AddressedParam>> slot;
-    return slot;
-}
-
 }  // namespace
-
-const std::map<std::int64_t, gt1000::AddressedParam>& gt1000::_by_address() {
-    return index_slot().get(build_index);
-}
-
-void gt1000::testing::reset_index() { index_slot().reset_for_tests(); }
 
 std::pair<std::optional<Json>, bool> GT1000::_mdly(const AreaKey& area) const {
     auto known = ctx.find(area);
@@ -85,7 +49,7 @@ std::vector<ParamChange> GT1000::_decode_dt1(std::int64_t addr,
             raw = mdly_time::from_device(raw, label, timex2);
         }
         Json value = starts_with_any(where.name, gt1000::RAW_ONLY) ? Json(raw)
-                                                                    : gt1000::_from_raw(entry, raw);
+                                                                   : gt1000::_from_raw(entry, raw);
         temp[{where.block, where.name}] = value;
         out.push_back({where.block, where.inst, where.name, std::move(value)});
     }
@@ -115,7 +79,8 @@ std::vector<DeviceEvent> GT1000::poll() {
         } else if (a == gt1000::RUNNING_MODE && !d.empty()) {
             event("running").value = d[0];
         } else if (a == address::SYSTEM_COMMON && d.size() >= 4) {
-            if (!patch_number) patch_number = &spec::load_spec().at("SystemCommon").at("Patch Number");
+            if (!patch_number)
+                patch_number = &spec::load_spec().at("SystemCommon").at("Patch Number");
             const std::int64_t n =
                 address::decode(*patch_number, std::span<const std::uint8_t>(d.data(), 4));
             DeviceEvent& e = event("patch");

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "device/gt1000_session.h"
+#include "device/gt1000.h"
 #include "device/gt1000_session_detail.h"
 
 namespace zelvane::device {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "device/address.h"
-#include "device/gt1000_session.h"
+#include "device/gt1000.h"
 #include "device/gt1000_session_detail.h"
 #include "device/models.h"
 
@@ -27,8 +27,7 @@ GT1000::GT1000(std::shared_ptr<Transport> transport, double timeout, int dev, do
     : t(std::move(transport)),
       timeout(timeout),
       settle(settle),
-      write_timeout(write_timeout && *write_timeout != 0 ? *write_timeout
-                                                          : std::max(timeout, 3.0)),
+      write_timeout(write_timeout && *write_timeout != 0 ? *write_timeout : std::max(timeout, 3.0)),
       dev(dev) {}
 
 // ------------------------------------------------------ identity and model ----
@@ -93,8 +92,8 @@ void GT1000::_keep_unsolicited() {
 
 void GT1000::_unsolicited(sysex::ParsedSysex p) {
     if (is_patch_number(p)) {
-        if (_sent_number && std::equal(_sent_number->first.begin(), _sent_number->first.end(),
-                                       p.data.begin()) &&
+        if (_sent_number &&
+            std::equal(_sent_number->first.begin(), _sent_number->first.end(), p.data.begin()) &&
             Clock::now() < _sent_number->second) {
             // The unit's echo of the program's own patch change.
             _sent_number.reset();
@@ -111,9 +110,8 @@ void GT1000::_keep(sysex::ParsedSysex p) {
         // A patch change must reach the next poll, so it goes only when the
         // list holds nothing else, and then the oldest one, which later ones
         // supersede.
-        auto victim = std::find_if(unsolicited.begin(), unsolicited.end(), [](const auto& m) {
-            return m.address == gt1000::TUNER_DATA;
-        });
+        auto victim = std::find_if(unsolicited.begin(), unsolicited.end(),
+                                   [](const auto& m) { return m.address == gt1000::TUNER_DATA; });
         if (victim == unsolicited.end())
             victim = std::find_if(unsolicited.begin(), unsolicited.end(),
                                   [](const auto& m) { return !is_patch_number(m); });

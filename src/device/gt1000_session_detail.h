@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "device/gt1000_session.h"
+#include "device/gt1000.h"
 
 namespace zelvane::device::session_detail {
 

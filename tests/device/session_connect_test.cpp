@@ -42,9 +42,7 @@ protected:
 
     // The longest wait the session asked of the link right after it asked
     // who the unit is.
-    double identify_wait() {
-        return link->waits.at(0);
-    }
+    double identify_wait() { return link->waits.at(0); }
 
     std::vector<std::string> opened;
 };
@@ -65,13 +63,14 @@ TEST_F(ConnectTest, EachLinkGetsItsOwnTuning) {
         {"sim", options(sim_unit), "sim", 0.5, 0.0, 3.0, 0.0, 0, 0.5, ""},
         {"sim 5s", options(sim_unit, 5.0), "sim", 5.0, 0.0, 5.0, 0.0, 0, 5.0, ""},
         {"usb", options(), "usb", 15.0, 0.5, 15.0, 0.005, 0, 3.0, "usb GT in | GT out"},
-        {"usb 2s", options(nullptr, 2.0), "usb", 2.0, 0.5, 15.0, 0.005, 0, 2.0, "usb GT in | GT out"},
-        {"usb ports", options(nullptr, 0.0, std::pair<std::string, std::string>{"a", "b"}), "usb", 15.0,
-         0.5, 15.0, 0.005, 0, 3.0, "usb a | b"},
-        {"usb empty ble", options(nullptr, std::nullopt, std::nullopt, Json::object()), "usb", 15.0, 0.5,
-         15.0, 0.005, 0, 3.0, "usb GT in | GT out"},
-        {"ble", options(nullptr, std::nullopt, std::nullopt, ble), "bluetooth", 15.0, 0.5, 15.0, 0.0, 8,
-         3.0, "ble AA:BB | GT-1000 BLE"},
+        {"usb 2s", options(nullptr, 2.0), "usb", 2.0, 0.5, 15.0, 0.005, 0, 2.0,
+         "usb GT in | GT out"},
+        {"usb ports", options(nullptr, 0.0, std::pair<std::string, std::string>{"a", "b"}), "usb",
+         15.0, 0.5, 15.0, 0.005, 0, 3.0, "usb a | b"},
+        {"usb empty ble", options(nullptr, std::nullopt, std::nullopt, Json::object()), "usb", 15.0,
+         0.5, 15.0, 0.005, 0, 3.0, "usb GT in | GT out"},
+        {"ble", options(nullptr, std::nullopt, std::nullopt, ble), "bluetooth", 15.0, 0.5, 15.0,
+         0.0, 8, 3.0, "ble AA:BB | GT-1000 BLE"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -202,7 +201,8 @@ TEST_F(ConnectTest, AFailedOpeningClosesTheLinkWhateverTheError) {
         });
     };
     const std::vector<Row> rows = {
-        {"silent", "GT-1000", false, [](RecordingFake& l) { l.configure([](auto& k) { k.silent = true; }); },
+        {"silent", "GT-1000", false,
+         [](RecordingFake& l) { l.configure([](auto& k) { k.silent = true; }); },
          "A GT-1000 ou ZI-1000VUVI não respondeu."},
         {"no level", "GT-1000", false, drop_level,
          "A GT-1000 não respondeu o nível de comunicação. Confira o cabo USB e se a pedaleira está "

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "device/address.h"
-#include "device/gt1000_session.h"
+#include "device/gt1000.h"
 #include "device/models.h"
 #include "device/simulator.h"
 #include "device/support/fake_unit.h"

@@ -224,8 +224,7 @@ TEST(SessionPieces, CutsAtMarksAndEvery128Bytes) {
         {300, {104}, {{A, 104}, {A + 104, 128}, {A + 232, 68}}},
         {300, {100, 0, 300, 400, 100, -5}, {{A, 100}, {A + 100, 128}, {A + 228, 72}}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(GT1000::_pieces(A, c.size, c.cuts), c.pieces) << c.size;
+    for (const Case& c : cases) EXPECT_EQ(GT1000::_pieces(A, c.size, c.cuts), c.pieces) << c.size;
 }
 
 TEST_F(SessionTest, RequestReadsPieceByPieceInAddressOrder) {
@@ -270,7 +269,8 @@ TEST_F(SessionTest, RequestFailsAfterSilenceFromTheLastPart) {
         s->request(TEMP + 128, 128);
         FAIL() << "no error";
     } catch (const DeviceError& e) {
-        EXPECT_STREQ(e.what(), "A GT-1000 não respondeu a leitura de 10 00 01 00 (100 de 128 bytes).");
+        EXPECT_STREQ(e.what(),
+                     "A GT-1000 não respondeu a leitura de 10 00 01 00 (100 de 128 bytes).");
     }
     // The wait starts again with the part that came.
     EXPECT_GE(std::chrono::steady_clock::now() - start, 340ms);
@@ -434,9 +434,9 @@ TEST_F(SessionTest, WriteCommandSendsTheSlotAndWaitsForTheUnit) {
     EXPECT_EQ(w[0].data, (std::vector<std::uint8_t>{1, 0}));
     ASSERT_EQ(s->unsolicited.size(), 1u);  // the old one, kept for the poll
 
-    EXPECT_EQ(sysex::dt1(16, gt1000::PATCH_WRITE, std::vector<std::uint8_t>{0, 0}),
-              (SysexMessage{0xF0, 0x41, 0x10, 0, 0, 0, 0x4F, 0x12, 0x7F, 0, 1, 4, 0, 0, 0x7C,
-                            0xF7}));
+    EXPECT_EQ(
+        sysex::dt1(16, gt1000::PATCH_WRITE, std::vector<std::uint8_t>{0, 0}),
+        (SysexMessage{0xF0, 0x41, 0x10, 0, 0, 0, 0x4F, 0x12, 0x7F, 0, 1, 4, 0, 0, 0x7C, 0xF7}));
 }
 
 TEST_F(SessionTest, UnconfirmedCommandsFail) {

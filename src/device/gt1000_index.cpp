@@ -1,0 +1,54 @@
+// The address index of the unit's parameters: which parameter starts at each
+// address of the temporary patch and the system area.
+
+#include <algorithm>
+
+#include "device/address.h"
+#include "device/gt1000.h"
+#include "spec.h"
+#include "util/once.h"
+
+namespace zelvane::device {
+
+namespace {
+
+std::unique_ptr<std::map<std::int64_t, gt1000::AddressedParam>> build_index() {
+    const spec::ParamDatabase& db = spec::load_spec();
+    auto index = std::make_unique<std::map<std::int64_t, gt1000::AddressedParam>>();
+    auto borrows = [](std::string_view block) {
+        return std::any_of(address::SAME_BLOCK_AS.begin(), address::SAME_BLOCK_AS.end(),
+                           [&](const auto& s) { return s.alias == block; });
+    };
+    // Owners first, so that a block that borrows a location never pushes the
+    // owner's parameter out of an address they share.
+    for (bool borrowed : {false, true}) {
+        for (const auto& [key, loc] : address::block_locations()) {
+            if (borrows(key.block) != borrowed || !db.contains(key.block)) continue;
+            const std::int64_t base =
+                address::area_base(loc.section, address::Area::temp()) + loc.offset;
+            for (const auto& [name, entry] : db.at(key.block)) {
+                if (!entry.offset || name.starts_with("N/A")) continue;
+                index->emplace(base + address::param_offset(entry),
+                               gt1000::AddressedParam{key.block, key.inst, name});
+            }
+        }
+    }
+    return index;
+}
+
+util::BuildOnce<std::map<std::int64_t, gt1000::AddressedParam>>& index_slot() {
+    static util::BuildOnce<std::map<std::int64_t, gt1000::AddressedParam>> slot;
+    return slot;
+}
+
+}  // namespace
+
+const std::map<std::int64_t, gt1000::AddressedParam>& gt1000::_by_address() {
+    return index_slot().get(build_index);
+}
+
+void gt1000::testing::reset_index() {
+    index_slot().reset_for_tests();
+}
+
+}  // namespace zelvane::device
