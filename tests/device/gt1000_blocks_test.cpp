@@ -29,8 +29,9 @@ TEST_F(BlockLayout, RawBlocksFailAsTheTableFails) {
     testsupport::TempDir dir;
     std::filesystem::copy(testsupport::fixture("data_device"), dir.path(),
                           std::filesystem::copy_options::recursive);
-    testsupport::write_file(dir / "tsl_blocks.json",
-                            R"({"blocks": {"User_patch%x": {"addr": "20 00 00 00", "init": "00"}}})");
+    testsupport::write_file(
+        dir / "tsl_blocks.json",
+        R"({"blocks": {"User_patch%x": {"addr": "20 00 00 00", "init": "00"}}})");
     use(dir.path());
     EXPECT_THROW(g::raw_blocks(), tsl::TslError);
 }

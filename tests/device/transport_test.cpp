@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <QRegularExpression>
 
 #include "support/test_support.h"
 #include "util/text.h"
