@@ -6,7 +6,9 @@
 #include <system_error>
 
 #include "device/address.h"
+#include "device/ble.h"
 #include "device/gt1000.h"
+#include "device/midi_ports.h"
 #include "device/models.h"
 #include "device/simulator.h"
 #include "spec.h"
@@ -16,19 +18,19 @@ namespace zelvane::device {
 
 namespace {
 
-// The USB and Bluetooth links are not part of this build yet: no port pair
-// is found, and a Bluetooth link cannot be opened.
 gt1000::LinkOpeners real_openers() {
     gt1000::LinkOpeners o;
     o.find_ports = []() -> std::optional<std::pair<std::string, std::string>> {
-        return std::nullopt;
+        auto pair = transport::find_gt1000_ports();
+        if (!pair) return std::nullopt;
+        return std::pair{pair->in_name, pair->out_name};
     };
-    o.open_usb = [](const std::string&, const std::string&) -> std::shared_ptr<Transport> {
-        throw NotFound(std::string(gt1000::MSG_NO_PORT));
+    o.open_usb = [](const std::string& in, const std::string& out) -> std::shared_ptr<Transport> {
+        return std::make_shared<MidiTransport>(in, out, 0.01);
     };
-    o.open_ble = [](const std::string&, const std::optional<std::string>&,
-                    std::function<void(int)>) -> std::shared_ptr<Transport> {
-        throw IoError("Bluetooth LE indisponível neste computador.");
+    o.open_ble = [](const std::string& address, const std::optional<std::string>& name,
+                    std::function<void(int)> step) -> std::shared_ptr<Transport> {
+        return std::make_shared<BleTransport>(address, name, std::move(step), ble::PACE);
     };
     return o;
 }

@@ -1,6 +1,8 @@
 // Opening a session: each link gets its own tuning, the unit is identified
 // and put into editor mode, and a failed opening leaves nothing open.
 
+#include "device/midi_fake.h"
+#include "device/midi_ports.h"
 #include "device/session_support.h"
 
 namespace zelvane::device::sessiontest {
@@ -255,6 +257,30 @@ TEST_F(ConnectTest, RunningStateAndModeSwitches) {
     s->t->abort();
     EXPECT_NO_THROW(s->stop_editor());
     EXPECT_THROW(s->set_running_mode(1), PortLost);
+}
+
+TEST_F(ConnectTest, UsbOpensTheFoundPortsAndClosesThemOnFailure) {
+    gt1000::testing::set_link_openers(std::nullopt);  // the real links
+    auto backend = std::make_shared<testsupport::FakeMidiBackend>();
+    auto unit = std::make_shared<GT1000Simulator>();
+    backend->set_peer([unit](const auto& m) { return unit->handle(m); });
+    transport::set_backend_for_tests(backend);
+    EXPECT_THROW(connect(), NotFound);  // no ports yet
+    EXPECT_EQ(backend->opened_inputs, 0);
+
+    backend->inputs = {"GT-1000"};
+    backend->outputs = {"GT-1000"};
+    {
+        auto s = connect();
+        EXPECT_EQ(s->via, "usb");
+        EXPECT_EQ(s->label(), "GT-1000");
+        EXPECT_TRUE(unit->editor_mode);
+        s->t->close();
+    }
+    unit->level = 8;
+    EXPECT_THROW(connect(), WrongFirmware);
+    EXPECT_EQ(backend->open_input_count(), 0);
+    transport::set_backend_for_tests(nullptr);
 }
 
 }  // namespace
