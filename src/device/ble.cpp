@@ -1,11 +1,10 @@
 #include "device/ble.h"
 
+#include <cxxabi.h>
 #include <algorithm>
 #include <chrono>
-#include <cxxabi.h>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <typeinfo>
 
 #include <QString>
@@ -195,7 +194,8 @@ std::vector<ScanRecord> scan(double timeout) {
     std::vector<ScanRecord> records;
     for (const Sighting& s : seen) {
         if (!_is_gt(s.device, s.adv)) continue;
-        records.push_back({s.device.address, non_empty_or(s.adv.local_name, s.device.name, NAME_PREFIX),
+        records.push_back({s.device.address,
+                           non_empty_or(s.adv.local_name, s.device.name, NAME_PREFIX),
                            s.adv.rssi.value_or(-100)});
     }
     std::stable_sort(records.begin(), records.end(),
@@ -218,11 +218,7 @@ std::filesystem::path _saved_file() {
 
 std::optional<Json> saved() {
     try {
-        std::ifstream in(_saved_file(), std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream text;
-        text << in.rdbuf();
-        Json doc = util::json::parse(text.str(), "bluetooth.json");
+        Json doc = util::json::read_file(_saved_file());
         if (!doc.is_object()) return std::nullopt;
         auto it = doc.find("address");
         if (it == doc.end() || !truthy(*it)) return std::nullopt;
@@ -252,8 +248,8 @@ void set_auto(const Json& auto_flag) {
     const auto d = saved();
     if (!d) return;
     const auto name = d->find("name");
-    save(d->at("address"), (name != d->end() && truthy(*name)) ? *name : Json(std::string(NAME_PREFIX)),
-         auto_flag);
+    save(d->at("address"),
+         (name != d->end() && truthy(*name)) ? *name : Json(std::string(NAME_PREFIX)), auto_flag);
 }
 
 }  // namespace zelvane::device::ble

@@ -198,13 +198,13 @@ void set_auto(const Json& auto_flag);
 
 // The fixed times of the Bluetooth link, in seconds. Tests shorten them.
 struct BleTimings {
-    double connect = 45.0;        // the whole connection sequence
-    double find = 10.0;           // each search for the unit
+    double connect = 45.0;         // the whole connection sequence
+    double find = 10.0;            // each search for the unit
     double client_connect = 15.0;  // each client's connect time-out
-    double after_unpair = 1.5;    // pause after clearing an old pairing
-    double before_ready = 0.5;    // pause before the link is reported ready
-    double write = 10.0;          // each packet written
-    double disconnect = 8.0;      // the disconnect at close, and the wait for the loop thread
+    double after_unpair = 1.5;     // pause after clearing an old pairing
+    double before_ready = 0.5;     // pause before the link is reported ready
+    double write = 10.0;           // each packet written
+    double disconnect = 8.0;       // the disconnect at close, and the wait for the loop thread
 };
 
 // The link to a unit over Bluetooth LE MIDI. The constructor connects (it

@@ -56,7 +56,8 @@ public:
     }
     void fail(const std::string& type_name, const QString& message) {
         if (!done_.exchange(true))
-            promise_.set_exception(std::make_exception_ptr(CentralError(type_name, message.toStdString())));
+            promise_.set_exception(
+                std::make_exception_ptr(CentralError(type_name, message.toStdString())));
     }
 
 private:
@@ -146,8 +147,9 @@ std::shared_ptr<Pending<std::vector<QBluetoothDeviceInfo>>> start_discovery(
             if (!want.isEmpty() && key.compare(want, Qt::CaseInsensitive) == 0) agent->stop();
         };
         QObject::connect(agent, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, agent, note);
-        QObject::connect(agent, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, agent,
-                         [note](const QBluetoothDeviceInfo& info, QBluetoothDeviceInfo::Fields) { note(info); });
+        QObject::connect(
+            agent, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, agent,
+            [note](const QBluetoothDeviceInfo& info, QBluetoothDeviceInfo::Fields) { note(info); });
         auto done = [agent, pending, seen] {
             pending->ok(*seen);
             agent->deleteLater();
@@ -164,10 +166,24 @@ std::shared_ptr<Pending<std::vector<QBluetoothDeviceInfo>>> start_discovery(
     return pending;
 }
 
+// The characteristic `id` of the connected service; an invalid one, with the
+// pending operation failed, when there is none.
+template <class T>
+QLowEnergyCharacteristic characteristic_or_fail(QLowEnergyService* svc, const QBluetoothUuid& id,
+                                                Pending<T>& p) {
+    if (!svc) {
+        p.fail("NotConnected", QStringLiteral("sem conexao"));
+        return {};
+    }
+    QLowEnergyCharacteristic c = svc->characteristic(id);
+    if (!c.isValid()) p.fail("CharacteristicNotFound", QStringLiteral("caracteristica ausente"));
+    return c;
+}
+
 // State shared between a client and the lambdas that run on the worker.
 struct ClientState {
     QBluetoothDeviceInfo info;
-    QLowEnergyController* ctrl = nullptr;   // worker only
+    QLowEnergyController* ctrl = nullptr;  // worker only
     QLowEnergyService* service = nullptr;  // worker only
     std::atomic<bool> connected{false};
     std::atomic<bool> established{false};
@@ -190,9 +206,11 @@ struct ClientState {
 
 class QtClient final : public Client {
 public:
-    QtClient(std::shared_ptr<Worker> worker, std::shared_ptr<Registry> reg, QBluetoothDeviceInfo info,
-             double connect_timeout, std::function<void()> on_disconnect)
-        : worker_(std::move(worker)), reg_(std::move(reg)), timeout_(connect_timeout),
+    QtClient(std::shared_ptr<Worker> worker, std::shared_ptr<Registry> reg,
+             QBluetoothDeviceInfo info, double connect_timeout, std::function<void()> on_disconnect)
+        : worker_(std::move(worker)),
+          reg_(std::move(reg)),
+          timeout_(connect_timeout),
           s_(std::make_shared<ClientState>()) {
         s_->info = std::move(info);
         s_->on_disconnect = std::move(on_disconnect);
@@ -234,28 +252,36 @@ public:
                 p->fail(type, text);
                 guard->deleteLater();
             };
-            QObject::connect(ctrl, &QLowEnergyController::connected, guard, [ctrl] { ctrl->discoverServices(); });
+            QObject::connect(ctrl, &QLowEnergyController::connected, guard,
+                             [ctrl] { ctrl->discoverServices(); });
             QObject::connect(ctrl, &QLowEnergyController::errorOccurred, guard,
-                             [fail, ctrl](QLowEnergyController::Error e) { fail(enum_name(e), ctrl->errorString()); });
-            QObject::connect(ctrl, &QLowEnergyController::disconnected, guard,
-                             [fail] { fail("ConnectionError", QStringLiteral("desconectado ao conectar")); });
-            QObject::connect(ctrl, &QLowEnergyController::discoveryFinished, guard, [s, p, guard, ctrl, fail] {
-                QLowEnergyService* svc = ctrl->createServiceObject(uuid_of(SERVICE), ctrl);
-                if (!svc) return fail("ServiceNotFound", QStringLiteral("servico BLE-MIDI ausente"));
-                s->service = svc;
-                QObject::connect(svc, &QLowEnergyService::errorOccurred, guard,
-                                 [fail](QLowEnergyService::ServiceError e) {
-                                     fail(enum_name(e), QStringLiteral("erro no servico BLE-MIDI"));
-                                 });
-                QObject::connect(svc, &QLowEnergyService::stateChanged, guard,
-                                 [s, p, guard](QLowEnergyService::ServiceState st) {
-                                     if (st != QLowEnergyService::RemoteServiceDiscovered) return;
-                                     s->established = true;
-                                     p->ok();
-                                     guard->deleteLater();
-                                 });
-                svc->discoverDetails();
+                             [fail, ctrl](QLowEnergyController::Error e) {
+                                 fail(enum_name(e), ctrl->errorString());
+                             });
+            QObject::connect(ctrl, &QLowEnergyController::disconnected, guard, [fail] {
+                fail("ConnectionError", QStringLiteral("desconectado ao conectar"));
             });
+            QObject::connect(
+                ctrl, &QLowEnergyController::discoveryFinished, guard, [s, p, guard, ctrl, fail] {
+                    QLowEnergyService* svc = ctrl->createServiceObject(uuid_of(SERVICE), ctrl);
+                    if (!svc)
+                        return fail("ServiceNotFound", QStringLiteral("servico BLE-MIDI ausente"));
+                    s->service = svc;
+                    QObject::connect(svc, &QLowEnergyService::errorOccurred, guard,
+                                     [fail](QLowEnergyService::ServiceError e) {
+                                         fail(enum_name(e),
+                                              QStringLiteral("erro no servico BLE-MIDI"));
+                                     });
+                    QObject::connect(svc, &QLowEnergyService::stateChanged, guard,
+                                     [s, p, guard](QLowEnergyService::ServiceState st) {
+                                         if (st != QLowEnergyService::RemoteServiceDiscovered)
+                                             return;
+                                         s->established = true;
+                                         p->ok();
+                                         guard->deleteLater();
+                                     });
+                    svc->discoverDetails();
+                });
             if (ctrl->state() == QLowEnergyController::UnconnectedState)
                 ctrl->connectToDevice();
             else
@@ -301,9 +327,8 @@ public:
         auto f = p->future();
         worker_->post([s = s_, p, id = uuid_of(uuid)] {
             QLowEnergyService* svc = s->service;
-            if (!svc) return p->fail("NotConnected", QStringLiteral("sem conexao"));
-            const QLowEnergyCharacteristic c = svc->characteristic(id);
-            if (!c.isValid()) return p->fail("CharacteristicNotFound", QStringLiteral("caracteristica ausente"));
+            const QLowEnergyCharacteristic c = characteristic_or_fail(svc, id, *p);
+            if (!c.isValid()) return;
             QObject::connect(svc, &QLowEnergyService::characteristicChanged, svc,
                              [s, id](const QLowEnergyCharacteristic& ch, const QByteArray& value) {
                                  if (ch.uuid() == id) s->notified(value);
@@ -332,16 +357,16 @@ public:
         auto f = p->future();
         worker_->post([s = s_, p, id = uuid_of(uuid)] {
             QLowEnergyService* svc = s->service;
-            if (!svc) return p->fail("NotConnected", QStringLiteral("sem conexao"));
-            const QLowEnergyCharacteristic c = svc->characteristic(id);
-            if (!c.isValid()) return p->fail("CharacteristicNotFound", QStringLiteral("caracteristica ausente"));
+            const QLowEnergyCharacteristic c = characteristic_or_fail(svc, id, *p);
+            if (!c.isValid()) return;
             auto* guard = new QObject(svc);
-            QObject::connect(svc, &QLowEnergyService::characteristicRead, guard,
-                             [p, guard, id](const QLowEnergyCharacteristic& ch, const QByteArray& value) {
-                                 if (ch.uuid() != id) return;
-                                 p->ok(Bytes(value.begin(), value.end()));
-                                 guard->deleteLater();
-                             });
+            QObject::connect(
+                svc, &QLowEnergyService::characteristicRead, guard,
+                [p, guard, id](const QLowEnergyCharacteristic& ch, const QByteArray& value) {
+                    if (ch.uuid() != id) return;
+                    p->ok(Bytes(value.begin(), value.end()));
+                    guard->deleteLater();
+                });
             QObject::connect(svc, &QLowEnergyService::errorOccurred, guard,
                              [p, guard](QLowEnergyService::ServiceError e) {
                                  p->fail(enum_name(e), QStringLiteral("leitura recusada"));
@@ -356,11 +381,11 @@ public:
         auto p = std::make_shared<Pending<void>>();
         auto f = p->future();
         worker_->post([s = s_, p, id = uuid_of(uuid),
-                       data = QByteArray(reinterpret_cast<const char*>(value.data()), qsizetype(value.size()))] {
-            QLowEnergyService* svc = s->service;
-            if (!svc || !s->connected) return p->fail("NotConnected", QStringLiteral("sem conexao"));
-            const QLowEnergyCharacteristic c = svc->characteristic(id);
-            if (!c.isValid()) return p->fail("CharacteristicNotFound", QStringLiteral("caracteristica ausente"));
+                       data = QByteArray(reinterpret_cast<const char*>(value.data()),
+                                         qsizetype(value.size()))] {
+            QLowEnergyService* svc = s->connected ? s->service : nullptr;
+            const QLowEnergyCharacteristic c = characteristic_or_fail(svc, id, *p);
+            if (!c.isValid()) return;
             // A write without response has no completion signal: handing it to
             // the stack is all there is.
             svc->writeCharacteristic(c, data, QLowEnergyService::WriteWithoutResponse);
@@ -385,14 +410,17 @@ private:
             if (addr.isNull()) return p->ok();
             if (!reg->local) reg->local = new QBluetoothLocalDevice(ctx);
             QBluetoothLocalDevice* local = reg->local;
-            if (!local->isValid()) return p->fail("NoAdapter", QStringLiteral("sem adaptador Bluetooth"));
+            if (!local->isValid())
+                return p->fail("NoAdapter", QStringLiteral("sem adaptador Bluetooth"));
             const bool paired = local->pairingStatus(addr) != QBluetoothLocalDevice::Unpaired;
             if (paired == (want != QBluetoothLocalDevice::Unpaired)) return p->ok();
             auto* guard = new QObject(local);
             QObject::connect(local, &QBluetoothLocalDevice::pairingFinished, guard,
-                             [p, guard, addr, want](const QBluetoothAddress& a, QBluetoothLocalDevice::Pairing got) {
+                             [p, guard, addr, want](const QBluetoothAddress& a,
+                                                    QBluetoothLocalDevice::Pairing got) {
                                  if (a != addr) return;
-                                 if ((got == QBluetoothLocalDevice::Unpaired) == (want == QBluetoothLocalDevice::Unpaired))
+                                 if ((got == QBluetoothLocalDevice::Unpaired) ==
+                                     (want == QBluetoothLocalDevice::Unpaired))
                                      p->ok();
                                  else
                                      p->fail("PairingError", QStringLiteral("pareamento recusado"));
@@ -427,7 +455,8 @@ public:
     std::vector<Sighting> discover(double seconds) override {
         auto f = start_discovery(*worker_, reg_, seconds, {})->future();
         std::vector<Sighting> out;
-        for (const auto& info : await(f, seconds + GATT_BOUND, "discover")) out.push_back(sighting_of(info));
+        for (const auto& info : await(f, seconds + GATT_BOUND, "discover"))
+            out.push_back(sighting_of(info));
         return out;
     }
 
@@ -435,7 +464,8 @@ public:
         const QString want = QString::fromStdString(address);
         auto f = start_discovery(*worker_, reg_, seconds, want)->future();
         for (const auto& info : await(f, seconds + GATT_BOUND, "find"))
-            if (key_of(info).compare(want, Qt::CaseInsensitive) == 0) return sighting_of(info).device;
+            if (key_of(info).compare(want, Qt::CaseInsensitive) == 0)
+                return sighting_of(info).device;
         return std::nullopt;
     }
 
@@ -449,12 +479,13 @@ public:
             const QString key = QString::fromStdString(device.address);
             auto it = reg->seen.constFind(key);
             if (it != reg->seen.constEnd()) return p->ok(*it);
-            QBluetoothDeviceInfo info(QBluetoothAddress(key), QString::fromStdString(device.name.value_or("")), 0);
+            QBluetoothDeviceInfo info(QBluetoothAddress(key),
+                                      QString::fromStdString(device.name.value_or("")), 0);
             info.setCoreConfigurations(QBluetoothDeviceInfo::LowEnergyCoreConfiguration);
             p->ok(info);
         });
-        return std::make_unique<QtClient>(worker_, reg_, await(f, GATT_BOUND, "client"), connect_timeout,
-                                          std::move(on_disconnect));
+        return std::make_unique<QtClient>(worker_, reg_, await(f, GATT_BOUND, "client"),
+                                          connect_timeout, std::move(on_disconnect));
     }
 
 private:
@@ -470,6 +501,8 @@ std::shared_ptr<Central> make_qt_central() {
     return std::make_shared<QtCentral>();
 }
 
-void install_qt_central() { set_central_factory([] { return make_qt_central(); }); }
+void install_qt_central() {
+    set_central_factory([] { return make_qt_central(); });
+}
 
 }  // namespace zelvane::device::ble

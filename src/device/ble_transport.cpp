@@ -83,7 +83,8 @@ public:
     // is cancelled or told to stop.
     void sleep(double seconds) {
         std::unique_lock lock(m_);
-        cv_.wait_for(lock, duration<double>(std::max(0.0, seconds)), [&] { return stopping_ || cancelled_; });
+        cv_.wait_for(lock, duration<double>(std::max(0.0, seconds)),
+                     [&] { return stopping_ || cancelled_; });
         if (stopping_ || cancelled_) throw Stopped();
     }
 
@@ -196,7 +197,8 @@ struct BleTransport::Core {
         const ble::Device dev = find(*central);
         // The central may call these from any thread; the work is done on the loop.
         auto dropped = [self] {
-            if (auto core = self.lock()) core->loop.post([self] {
+            if (auto core = self.lock())
+                core->loop.post([self] {
                     if (auto c = self.lock()) c->on_disconnect();
                 });
         };
@@ -210,7 +212,8 @@ struct BleTransport::Core {
         working->pair(2);
         loop.check();
         working->start_notify(ble::CHAR, [self](ble::Bytes data) {
-            if (auto core = self.lock()) core->loop.post([self, data = std::move(data)] {
+            if (auto core = self.lock())
+                core->loop.post([self, data = std::move(data)] {
                     if (auto c = self.lock()) c->on_notify(data);
                 });
         });
@@ -242,9 +245,11 @@ BleTransport::BleTransport(std::string address_, std::optional<std::string> name
 
     try {
         std::weak_ptr<Core> self = core_;
-        core_->loop.call<void>([self] {
-            if (auto core = self.lock()) core->connect_sequence(self);
-        }, timings.connect);
+        core_->loop.call<void>(
+            [self] {
+                if (auto core = self.lock()) core->connect_sequence(self);
+            },
+            timings.connect);
     } catch (const BleError&) {
         close();
         release_owner();
@@ -252,7 +257,8 @@ BleTransport::BleTransport(std::string address_, std::optional<std::string> name
     } catch (const std::exception& e) {
         close();
         release_owner();
-        throw BleError("Não foi possível conectar na " + name + " pelo Bluetooth (" + ble::error_type_name(e) + ").",
+        throw BleError("Não foi possível conectar na " + name + " pelo Bluetooth (" +
+                           ble::error_type_name(e) + ").",
                        std::current_exception());
     }
 }
@@ -276,12 +282,14 @@ void BleTransport::send(const SysexMessage& msg) {
     try {
         for (auto& packet : ble::pack_sysex(msg)) {
             std::weak_ptr<Core> self = core_;
-            core_->loop.call<void>([self, packet = std::move(packet)] {
-                auto core = self.lock();
-                auto client = core ? core->current_client() : nullptr;
-                if (!client) throw ble::CentralError("NotConnected", "sem conexao");
-                client->write_without_response(ble::CHAR, packet);
-            }, core_->t.write);
+            core_->loop.call<void>(
+                [self, packet = std::move(packet)] {
+                    auto core = self.lock();
+                    auto client = core ? core->current_client() : nullptr;
+                    if (!client) throw ble::CentralError("NotConnected", "sem conexao");
+                    client->write_without_response(ble::CHAR, packet);
+                },
+                core_->t.write);
             std::this_thread::sleep_for(duration<double>(pace));
         }
     } catch (...) {

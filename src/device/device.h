@@ -9,9 +9,9 @@
 // (The session class GT1000 joins this list with the session engine.)
 
 #include "device/gt1000.h"
+#include "device/midi_ports.h"
 #include "device/simulator.h"
 #include "device/transport.h"
-#include "device/midi_ports.h"
 
 namespace zelvane::device {
 

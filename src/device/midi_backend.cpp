@@ -149,6 +149,22 @@ private:
     bool closed_ = false;
 };
 
+// A new RtMidi object holding one port: a listed one chosen by name, or a
+// virtual one that others connect to. The library's errors become MidiError.
+template <class Port, class... Args>
+std::unique_ptr<Port> open_port(const std::string& name, bool virtual_port, Args&&... args) {
+    try {
+        auto port = std::make_unique<Port>(std::forward<Args>(args)...);
+        if (virtual_port)
+            port->open_virtual(name);
+        else
+            port->open(name);
+        return port;
+    } catch (const RtMidiError& e) {
+        throw MidiError(e.getMessage());
+    }
+}
+
 }  // namespace
 
 struct RtMidiBackend::Impl {
@@ -191,7 +207,9 @@ std::unique_ptr<RtMidiBackend> RtMidiBackend::start(const std::string& client_na
 RtMidiBackend::RtMidiBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 RtMidiBackend::~RtMidiBackend() = default;
 
-std::string RtMidiBackend::api_name() const { return RtMidi::getApiName(impl_->api); }
+std::string RtMidiBackend::api_name() const {
+    return RtMidi::getApiName(impl_->api);
+}
 
 std::vector<std::string> RtMidiBackend::input_names() {
     std::lock_guard lock(impl_->mutex);
@@ -203,45 +221,23 @@ std::vector<std::string> RtMidiBackend::output_names() {
     return list_ports(impl_->lister_out, impl_->out_sink);
 }
 
-std::unique_ptr<MidiInPort> RtMidiBackend::open_input(const std::string& name, Callback on_message) {
-    try {
-        auto port = std::make_unique<RtInPort>(impl_->api, impl_->client_name, std::move(on_message));
-        port->open(name);
-        return port;
-    } catch (const RtMidiError& e) {
-        throw MidiError(e.getMessage());
-    }
+std::unique_ptr<MidiInPort> RtMidiBackend::open_input(const std::string& name,
+                                                      Callback on_message) {
+    return open_port<RtInPort>(name, false, impl_->api, impl_->client_name, std::move(on_message));
 }
 
 std::unique_ptr<MidiOutPort> RtMidiBackend::open_output(const std::string& name) {
-    try {
-        auto port = std::make_unique<RtOutPort>(impl_->api, impl_->client_name);
-        port->open(name);
-        return port;
-    } catch (const RtMidiError& e) {
-        throw MidiError(e.getMessage());
-    }
+    return open_port<RtOutPort>(name, false, impl_->api, impl_->client_name);
 }
 
 std::unique_ptr<MidiInPort> RtMidiBackend::open_virtual_input(const std::string& port_name,
                                                               Callback on_message) {
-    try {
-        auto port = std::make_unique<RtInPort>(impl_->api, impl_->client_name, std::move(on_message));
-        port->open_virtual(port_name);
-        return port;
-    } catch (const RtMidiError& e) {
-        throw MidiError(e.getMessage());
-    }
+    return open_port<RtInPort>(port_name, true, impl_->api, impl_->client_name,
+                               std::move(on_message));
 }
 
 std::unique_ptr<MidiOutPort> RtMidiBackend::open_virtual_output(const std::string& port_name) {
-    try {
-        auto port = std::make_unique<RtOutPort>(impl_->api, impl_->client_name);
-        port->open_virtual(port_name);
-        return port;
-    } catch (const RtMidiError& e) {
-        throw MidiError(e.getMessage());
-    }
+    return open_port<RtOutPort>(port_name, true, impl_->api, impl_->client_name);
 }
 
 }  // namespace zelvane::device

@@ -47,7 +47,8 @@ public:
     virtual std::vector<std::string> output_names() = 0;
     // Opens the listed port of that name; SysEx and timing messages are let
     // through, active sensing is dropped. Fails with MidiError.
-    virtual std::unique_ptr<MidiInPort> open_input(const std::string& name, Callback on_message) = 0;
+    virtual std::unique_ptr<MidiInPort> open_input(const std::string& name,
+                                                   Callback on_message) = 0;
     virtual std::unique_ptr<MidiOutPort> open_output(const std::string& name) = 0;
 };
 

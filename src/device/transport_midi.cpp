@@ -19,7 +19,8 @@ MidiTransport::MidiTransport(const std::string& in_name, const std::string& out_
     log = std::make_shared<MidiLog>();
     log->note(in_name + " | " + out_name);
     try {
-        inp = _mido->open_input(in_name, [this](const std::vector<std::uint8_t>& m) { _on_message(m); });
+        inp = _mido->open_input(in_name,
+                                [this](const std::vector<std::uint8_t>& m) { _on_message(m); });
         out = _mido->open_output(out_name);
     } catch (...) {
         close();

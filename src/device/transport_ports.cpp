@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 #include <QString>
@@ -31,11 +30,7 @@ std::shared_ptr<MidiBackend>& test_backend_slot() {
 // not JSON or not an object.
 std::optional<Json> read_object(const std::filesystem::path& path) {
     try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream text;
-        text << in.rdbuf();
-        Json doc = util::json::parse(text.str(), "portas_midi.json");
+        Json doc = util::json::read_file(path);
         if (!doc.is_object()) return std::nullopt;
         return doc;
     } catch (...) {
@@ -72,7 +67,8 @@ std::string _base_name(const std::string& port_name) {
     const auto space = port_name.rfind(' ');
     if (space == std::string::npos) return port_name;
     const QString tail = util::text::q(std::string_view(port_name).substr(space + 1));
-    if (tail.isEmpty() || !std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.isDigit(); }))
+    if (tail.isEmpty() ||
+        !std::all_of(tail.begin(), tail.end(), [](QChar c) { return c.isDigit(); }))
         return port_name;
     return port_name.substr(0, space);
 }
@@ -97,7 +93,8 @@ std::optional<PortPair> find_gt1000_ports() {
 
     // A pair picked by hand wins whatever its names, as long as both ports exist.
     const auto [saved_in, saved_out] = _saved_ports();
-    if (contains(all_in, saved_in) && contains(all_out, saved_out)) return PortPair{*saved_in, *saved_out};
+    if (contains(all_in, saved_in) && contains(all_out, saved_out))
+        return PortPair{*saved_in, *saved_out};
 
     if (ins.empty() || outs.empty()) return std::nullopt;
     for (const auto& i : ins)
@@ -106,7 +103,9 @@ std::optional<PortPair> find_gt1000_ports() {
     return PortPair{ins.front(), outs.front()};
 }
 
-bool gt1000_present() { return find_gt1000_ports().has_value(); }
+bool gt1000_present() {
+    return find_gt1000_ports().has_value();
+}
 
 std::filesystem::path _ports_file() {
     return util::paths::home_dir() / "Documents" / "Zelvane" / "config" / "portas_midi.json";
@@ -118,7 +117,8 @@ std::filesystem::path _old_ports_file() {
 
 std::pair<std::optional<std::string>, std::optional<std::string>> _saved_ports() {
     for (const auto& path : {_ports_file(), _old_ports_file()}) {
-        if (auto obj = read_object(path)) return {string_member(*obj, "in"), string_member(*obj, "out")};
+        if (auto obj = read_object(path))
+            return {string_member(*obj, "in"), string_member(*obj, "out")};
     }
     return {std::nullopt, std::nullopt};
 }
@@ -137,7 +137,8 @@ void save_ports(const std::string& in_name, const std::string& out_name) {
         out.close();
         if (!out) return;
         std::error_code ec;
-        if (std::filesystem::exists(_old_ports_file(), ec)) std::filesystem::remove(_old_ports_file(), ec);
+        if (std::filesystem::exists(_old_ports_file(), ec))
+            std::filesystem::remove(_old_ports_file(), ec);
     } catch (...) {
     }
 }

@@ -39,7 +39,8 @@ public:
 
         std::atomic<bool> advertising{true};
         std::atomic<int> fail_connects{0};
-        std::atomic<bool> fail_unpair{false}, fail_pair{false}, fail_notify{false}, fail_write{false};
+        std::atomic<bool> fail_unpair{false}, fail_pair{false}, fail_notify{false},
+            fail_write{false};
         std::atomic<double> connect_delay{0}, write_delay{0};
 
         void event(std::string e) {
@@ -48,7 +49,8 @@ public:
         }
     };
 
-    explicit LoopbackCentral(std::string address = "LB:00:00:00:00:01", std::string name = "GT-1000")
+    explicit LoopbackCentral(std::string address = "LB:00:00:00:00:01",
+                             std::string name = "GT-1000")
         : address_(std::move(address)), name_(std::move(name)), s_(std::make_shared<State>()) {
         thread_ = std::thread([this] {
             while (auto job = radio_.pop()) (*job)();
@@ -106,10 +108,12 @@ public:
     }
 
     std::vector<device::ble::Sighting> discover(double) override {
-        return {{{address_, name_}, {name_, std::vector<std::string>{std::string(device::ble::SERVICE)}, -55}}};
+        return {{{address_, name_},
+                 {name_, std::vector<std::string>{std::string(device::ble::SERVICE)}, -55}}};
     }
 
-    std::optional<device::ble::Device> find_device(const std::string& address, double seconds) override {
+    std::optional<device::ble::Device> find_device(const std::string& address,
+                                                   double seconds) override {
         s_->event("find");
         if (!s_->advertising || address != address_) {
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -118,7 +122,8 @@ public:
         return device::ble::Device{address_, name_};
     }
 
-    std::unique_ptr<device::ble::Client> make_client(const device::ble::Device&, double connect_timeout,
+    std::unique_ptr<device::ble::Client> make_client(const device::ble::Device&,
+                                                     double connect_timeout,
                                                      std::function<void()> on_disconnect) override {
         int k;
         {
@@ -132,8 +137,12 @@ private:
     class Client : public device::ble::Client {
     public:
         Client(LoopbackCentral* c, int k, double timeout, std::function<void()> on_disconnect)
-            : c_(c), s_(c->s_), tag_("#" + std::to_string(k)), timeout_(timeout),
-              on_disconnect_(std::move(on_disconnect)), connected_(std::make_shared<std::atomic<bool>>(false)) {}
+            : c_(c),
+              s_(c->s_),
+              tag_("#" + std::to_string(k)),
+              timeout_(timeout),
+              on_disconnect_(std::move(on_disconnect)),
+              connected_(std::make_shared<std::atomic<bool>>(false)) {}
 
         void connect() override {
             s_->event("connect" + tag_);
@@ -172,7 +181,8 @@ private:
             return {0x80, 0x80};
         }
         void write_without_response(std::string_view, const Bytes& value) override {
-            if (!*connected_ || s_->fail_write) throw device::ble::CentralError("WriteError", "not connected");
+            if (!*connected_ || s_->fail_write)
+                throw device::ble::CentralError("WriteError", "not connected");
             std::this_thread::sleep_for(std::chrono::duration<double>(double(s_->write_delay)));
             std::vector<Bytes> replies;
             {

@@ -33,7 +33,8 @@ std::vector<std::size_t> sizes(const std::vector<Bytes>& packets) {
 
 TEST(BlePack, PacketSizes) {
     const std::vector<std::pair<std::size_t, std::vector<std::size_t>>> table = {
-        {2, {5}}, {17, {20}}, {18, {19, 3}}, {36, {20, 20}}, {37, {20, 19, 3}}, {142, {20, 20, 20, 20, 20, 20, 20, 12}},
+        {2, {5}},       {17, {20}},        {18, {19, 3}},
+        {36, {20, 20}}, {37, {20, 19, 3}}, {142, {20, 20, 20, 20, 20, 20, 20, 12}},
     };
     for (const auto& [n, want] : table) {
         SCOPED_TRACE(n);
@@ -43,7 +44,8 @@ TEST(BlePack, PacketSizes) {
     }
     // F7 alone in the last packet: header, timestamp, F7
     EXPECT_EQ(ble::pack_sysex(frame(18), 1000).back(), (Bytes{0x87, 0xE8, 0xF7}));
-    EXPECT_EQ(ble::pack_sysex(Bytes{0xF0, 0xF7}, 1000).front(), (Bytes{0x87, 0xE8, 0xF0, 0xE8, 0xF7}));
+    EXPECT_EQ(ble::pack_sysex(Bytes{0xF0, 0xF7}, 1000).front(),
+              (Bytes{0x87, 0xE8, 0xF0, 0xE8, 0xF7}));
 }
 
 TEST(BlePack, Timestamps) {
@@ -65,7 +67,8 @@ TEST(BlePack, Timestamps) {
 }
 
 TEST(BlePack, RefusesWhatIsNotSysex) {
-    for (const Bytes& m : {Bytes{}, Bytes{0xF0}, Bytes{0x41, 0xF7}, Bytes{0xF0, 0x41}, Bytes{0xF7, 0xF0}}) {
+    for (const Bytes& m :
+         {Bytes{}, Bytes{0xF0}, Bytes{0x41, 0xF7}, Bytes{0xF0, 0x41}, Bytes{0xF7, 0xF0}}) {
         try {
             ble::pack_sysex(m, 0);
             ADD_FAILURE() << "accepted " << m.size() << " bytes";
@@ -81,7 +84,8 @@ TEST(BleParser, RoundTripOfPackedFrames) {
         ble::Parser parser;
         const Bytes msg = frame(n);
         const auto packets = ble::pack_sysex(msg, 4242);
-        for (std::size_t i = 0; i + 1 < packets.size(); ++i) EXPECT_TRUE(parser.feed(packets[i]).empty());
+        for (std::size_t i = 0; i + 1 < packets.size(); ++i)
+            EXPECT_TRUE(parser.feed(packets[i]).empty());
         EXPECT_EQ(parser.feed(packets.back()), std::vector<Bytes>{msg});
         EXPECT_FALSE(parser.buf().has_value());
     }
@@ -96,22 +100,43 @@ TEST(BleParser, Cases) {
         bool open_after;
     };
     const std::vector<Case> cases = {
-        {"frame split over two packets", {{H, T, 0xF0, 0x41, 0x10}, {H, 0x00, T, 0xF7}},
-         {{0xF0, 0x41, 0x10, 0x00, 0xF7}}, false},
+        {"frame split over two packets",
+         {{H, T, 0xF0, 0x41, 0x10}, {H, 0x00, T, 0xF7}},
+         {{0xF0, 0x41, 0x10, 0x00, 0xF7}},
+         false},
         {"end of one frame and start of the next",
-         {{H, T, 0xF0, 0x01}, {H, 0x02, T, 0xF7, T, 0xF0, 0x05}}, {{0xF0, 0x01, 0x02, 0xF7}}, true},
+         {{H, T, 0xF0, 0x01}, {H, 0x02, T, 0xF7, T, 0xF0, 0x05}},
+         {{0xF0, 0x01, 0x02, 0xF7}},
+         true},
         {"two whole frames in one packet",
-         {{H, T, 0xF0, 0x01, T, 0xF7, T, 0xF0, 0x02, T, 0xF7}}, {{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0xF7}}, false},
+         {{H, T, 0xF0, 0x01, T, 0xF7, T, 0xF0, 0x02, T, 0xF7}},
+         {{0xF0, 0x01, 0xF7}, {0xF0, 0x02, 0xF7}},
+         false},
         {"real-time byte with its timestamp inside a frame",
-         {{H, T, 0xF0, 0x01, T, 0xF8, 0x02, T, 0xF7}}, {{0xF0, 0x01, 0x02, 0xF7}}, false},
+         {{H, T, 0xF0, 0x01, T, 0xF8, 0x02, T, 0xF7}},
+         {{0xF0, 0x01, 0x02, 0xF7}},
+         false},
         {"real-time byte without timestamp inside a frame",
-         {{H, T, 0xF0, 0x01, 0xFE, 0x02, T, 0xF7}}, {{0xF0, 0x01, 0x02, 0xF7}}, false},
-        {"channel message drops the frame", {{H, T, 0xF0, 0x01, T, 0xB0, 0x07, 0x64, T, 0xF7}}, {}, false},
-        {"channel message with no frame open", {{H, T, 0xB0, 0x07, 0x64, T, 0xF0, 0x01, T, 0xF7}},
-         {{0xF0, 0x01, 0xF7}}, false},
-        {"a new F0 restarts the frame", {{H, T, 0xF0, 0x01, T, 0xF0, 0x02, T, 0xF7}}, {{0xF0, 0x02, 0xF7}}, false},
+         {{H, T, 0xF0, 0x01, 0xFE, 0x02, T, 0xF7}},
+         {{0xF0, 0x01, 0x02, 0xF7}},
+         false},
+        {"channel message drops the frame",
+         {{H, T, 0xF0, 0x01, T, 0xB0, 0x07, 0x64, T, 0xF7}},
+         {},
+         false},
+        {"channel message with no frame open",
+         {{H, T, 0xB0, 0x07, 0x64, T, 0xF0, 0x01, T, 0xF7}},
+         {{0xF0, 0x01, 0xF7}},
+         false},
+        {"a new F0 restarts the frame",
+         {{H, T, 0xF0, 0x01, T, 0xF0, 0x02, T, 0xF7}},
+         {{0xF0, 0x02, 0xF7}},
+         false},
         {"middle of a frame never opened", {{H, 0x01, 0x02, T, 0xF7}}, {}, false},
-        {"last byte a status below F8 drops the frame", {{H, T, 0xF0, 0x01}, {H, 0x02, 0x90}}, {}, false},
+        {"last byte a status below F8 drops the frame",
+         {{H, T, 0xF0, 0x01}, {H, 0x02, 0x90}},
+         {},
+         false},
         {"empty packet keeps the frame", {{H, T, 0xF0, 0x01}, {}}, {}, true},
         {"header-only packet keeps the frame", {{H, T, 0xF0, 0x01}, {H}}, {}, true},
     };
@@ -156,8 +181,9 @@ TEST(BleParser, OverlongFrameIsDropped) {
 }
 
 TEST(BleDiscovery, SignalBars) {
-    const std::vector<std::pair<double, int>> table = {{-59, 4}, {-60, 4}, {-61, 3}, {-70, 3}, {-71, 2}, {-80, 2},
-                                                       {-81, 1}, {-90, 1}, {-91, 0}, {-100, 0}, {0, 4}, {-60.5, 3}};
+    const std::vector<std::pair<double, int>> table = {{-59, 4}, {-60, 4},  {-61, 3}, {-70, 3},
+                                                       {-71, 2}, {-80, 2},  {-81, 1}, {-90, 1},
+                                                       {-91, 0}, {-100, 0}, {0, 4},   {-60.5, 3}};
     for (const auto& [rssi, bars] : table) EXPECT_EQ(ble::signal_bars(rssi), bars) << rssi;
 }
 
@@ -197,8 +223,11 @@ public:
         if (fail) fail();
         return seen;
     }
-    std::optional<ble::Device> find_device(const std::string&, double) override { return std::nullopt; }
-    std::unique_ptr<ble::Client> make_client(const ble::Device&, double, std::function<void()>) override {
+    std::optional<ble::Device> find_device(const std::string&, double) override {
+        return std::nullopt;
+    }
+    std::unique_ptr<ble::Client> make_client(const ble::Device&, double,
+                                             std::function<void()>) override {
         return nullptr;
     }
 };
@@ -224,10 +253,13 @@ TEST_F(BleScanTest, RecordsAndOrder) {
     };
     const auto got = ble::scan(3.0);
     EXPECT_EQ(central->asked, 3.0);
-    const std::vector<ble::ScanRecord> want = {
-        {"A4", "GT-1000 B", -50}, {"A3", "GT-1000 adv", -70}, {"A5", "GT-1000 C", -70}, {"A2", "GT-1000", -100}};
+    const std::vector<ble::ScanRecord> want = {{"A4", "GT-1000 B", -50},
+                                               {"A3", "GT-1000 adv", -70},
+                                               {"A5", "GT-1000 C", -70},
+                                               {"A2", "GT-1000", -100}};
     EXPECT_EQ(got, want);
-    EXPECT_EQ(util::json::dump(got[0].to_json()), R"({"address": "A4", "name": "GT-1000 B", "rssi": -50})");
+    EXPECT_EQ(util::json::dump(got[0].to_json()),
+              R"({"address": "A4", "name": "GT-1000 B", "rssi": -50})");
     central->seen.clear();
     EXPECT_TRUE(ble::scan(1.0).empty());
 }
@@ -259,7 +291,8 @@ TEST(BleCentral, NoCentralMeansUnavailableAndScanFailsAsBleError) {
     ble::set_central_factory(nullptr);
     EXPECT_FALSE(ble::available());
     EXPECT_THROW(ble::scan(0.1), device::BleError);
-    ble::set_central_factory([]() -> std::shared_ptr<ble::Central> { throw std::runtime_error("no adapter"); });
+    ble::set_central_factory(
+        []() -> std::shared_ptr<ble::Central> { throw std::runtime_error("no adapter"); });
     EXPECT_FALSE(ble::available());
     try {
         ble::scan(0.1);
@@ -312,7 +345,8 @@ TEST_F(SavedUnitTest, SavedReadsOnlyAUsableAddress) {
 
 TEST_F(SavedUnitTest, SaveForms) {
     ble::save("AA:BB", "GT-1000 é");
-    EXPECT_EQ(read_file(ble::_saved_file()), R"({"address": "AA:BB", "name": "GT-1000 \u00e9", "auto": true})");
+    EXPECT_EQ(read_file(ble::_saved_file()),
+              R"({"address": "AA:BB", "name": "GT-1000 \u00e9", "auto": true})");
     ble::save("AA:BB", "x", "");
     EXPECT_EQ(read_file(ble::_saved_file()), R"({"address": "AA:BB", "name": "x", "auto": false})");
     ble::save("AA:BB", "x", 0);
@@ -328,9 +362,11 @@ TEST_F(SavedUnitTest, SetAuto) {
     // an empty name becomes the prefix, other members are dropped
     write_file(ble::_saved_file(), R"({"address": "AA", "name": "", "auto": true, "x": 1})");
     ble::set_auto(false);
-    EXPECT_EQ(read_file(ble::_saved_file()), R"({"address": "AA", "name": "GT-1000", "auto": false})");
+    EXPECT_EQ(read_file(ble::_saved_file()),
+              R"({"address": "AA", "name": "GT-1000", "auto": false})");
     ble::set_auto(true);
-    EXPECT_EQ(read_file(ble::_saved_file()), R"({"address": "AA", "name": "GT-1000", "auto": true})");
+    EXPECT_EQ(read_file(ble::_saved_file()),
+              R"({"address": "AA", "name": "GT-1000", "auto": true})");
 }
 
 TEST_F(SavedUnitTest, SaveFailureIsSilent) {

@@ -23,7 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 const std::string CHAR(ble::CHAR);
 
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double seconds_since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 SysexMessage frame(std::size_t n, std::uint8_t fill = 0x11) {
     SysexMessage m(n, fill);
@@ -52,9 +54,10 @@ protected:
     }
     void TearDown() override { ble::set_central_factory(nullptr); }
 
-    std::unique_ptr<BleTransport> open(std::optional<std::string> name = std::nullopt, double pace = 0.002) {
-        return std::make_unique<BleTransport>("LB:00:00:00:00:01", name, [this](int s) { record_step(s); },
-                                              pace, fast);
+    std::unique_ptr<BleTransport> open(std::optional<std::string> name = std::nullopt,
+                                       double pace = 0.002) {
+        return std::make_unique<BleTransport>(
+            "LB:00:00:00:00:01", name, [this](int s) { record_step(s); }, pace, fast);
     }
     void record_step(int s) {
         std::lock_guard lock(m);
@@ -85,9 +88,9 @@ TEST_F(BleLinkTest, ConnectionOrderProgressAndLogNote) {
     auto link = open("");
     EXPECT_EQ(link->name, "GT-1000");
     EXPECT_EQ(got_steps(), (std::vector<int>{1, 2}));
-    const std::vector<std::string> want = {"find",          "connect#1", "unpair#1", "disconnect#1",
-                                           "find",          "connect#2", "pair#2 2", "notify#2 " + CHAR,
-                                           "read#2 " + CHAR};
+    const std::vector<std::string> want = {
+        "find",      "connect#1", "unpair#1",         "disconnect#1",  "find",
+        "connect#2", "pair#2 2",  "notify#2 " + CHAR, "read#2 " + CHAR};
     EXPECT_EQ(central->events(), want);
     EXPECT_TRUE(link->alive());
     const auto lines = midi_log_lines();
@@ -118,16 +121,20 @@ TEST_F(BleLinkTest, UnitNotFound) {
 
 TEST_F(BleLinkTest, FailedStepsNameTheErrorKind) {
     central->state().fail_pair = true;
-    EXPECT_EQ(connect_error(), "Não foi possível conectar na GT-1000 pelo Bluetooth (PairingError).");
+    EXPECT_EQ(connect_error(),
+              "Não foi possível conectar na GT-1000 pelo Bluetooth (PairingError).");
     central->state().fail_pair = false;
     central->state().fail_notify = true;
-    EXPECT_EQ(connect_error("Palco"), "Não foi possível conectar na Palco pelo Bluetooth (GattError).");
+    EXPECT_EQ(connect_error("Palco"),
+              "Não foi possível conectar na Palco pelo Bluetooth (GattError).");
     central->state().fail_notify = false;
     central->state().fail_connects = 2;
-    EXPECT_EQ(connect_error(), "Não foi possível conectar na GT-1000 pelo Bluetooth (ConnectionError).");
+    EXPECT_EQ(connect_error(),
+              "Não foi possível conectar na GT-1000 pelo Bluetooth (ConnectionError).");
     // no central at all
     ble::set_central_factory(nullptr);
-    EXPECT_EQ(connect_error(), "Não foi possível conectar na GT-1000 pelo Bluetooth (Unavailable).");
+    EXPECT_EQ(connect_error(),
+              "Não foi possível conectar na GT-1000 pelo Bluetooth (Unavailable).");
     EXPECT_EQ(got_steps(), (std::vector<int>{1, 1, 1, 1}));
 }
 
@@ -135,7 +142,8 @@ TEST_F(BleLinkTest, WholeSequenceLimit) {
     fast.connect = 0.3;
     central->state().connect_delay = 0.25;  // each connect within its own time-out
     const auto t0 = Clock::now();
-    EXPECT_EQ(connect_error(), "Não foi possível conectar na GT-1000 pelo Bluetooth (TimeoutError).");
+    EXPECT_EQ(connect_error(),
+              "Não foi possível conectar na GT-1000 pelo Bluetooth (TimeoutError).");
     EXPECT_LT(seconds_since(t0), 1.0);
     // the sequence that ran out of time goes no further
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -163,7 +171,8 @@ TEST_F(BleLinkTest, PacketsArePacedAndFramesLoggedOnce) {
     EXPECT_EQ(ble::pack_sysex(dt1, 0).size(), 8u);
     const auto writes = central->writes();
     for (std::size_t i = 1; i < writes.size(); ++i)
-        EXPECT_GE(std::chrono::duration<double>(writes[i].first - writes[i - 1].first).count(), pace - 1e-3);
+        EXPECT_GE(std::chrono::duration<double>(writes[i].first - writes[i - 1].first).count(),
+                  pace - 1e-3);
     int sent = 0, got = 0;
     for (const auto& [dir, bytes] : midi_log_lines()) {
         sent += dir == "->";
@@ -234,7 +243,8 @@ TEST_F(BleLinkTest, CloseWritesNoDisconnectNoteAndIsRepeatable) {
     link->close();
     EXPECT_NO_THROW(link->close());
     EXPECT_FALSE(link->alive());
-    for (const auto& [dir, bytes] : midi_log_lines()) EXPECT_NE(bytes, hex_of("Bluetooth desconectado"));
+    for (const auto& [dir, bytes] : midi_log_lines())
+        EXPECT_NE(bytes, hex_of("Bluetooth desconectado"));
     const auto events = central->events();
     EXPECT_EQ(events.back(), "disconnect#2");
 

@@ -113,7 +113,8 @@ private:
 
     void forget(InPort* p) {
         std::lock_guard lock(mutex_);
-        open_inputs_.erase(std::remove(open_inputs_.begin(), open_inputs_.end(), p), open_inputs_.end());
+        open_inputs_.erase(std::remove(open_inputs_.begin(), open_inputs_.end(), p),
+                           open_inputs_.end());
     }
 
     std::mutex mutex_;

@@ -38,7 +38,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (quiet)
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
@@ -138,7 +139,8 @@ TEST_F(MidiOnJack, SimulatedUnitAnswersOverVirtualPorts) {
     EXPECT_TRUE(device::transport::gt1000_present());
 
     device::MidiTransport link(pair->in_name, pair->out_name);
-    const SysexMessage identity(device::sysex::IDENTITY_REQUEST.begin(), device::sysex::IDENTITY_REQUEST.end());
+    const SysexMessage identity(device::sysex::IDENTITY_REQUEST.begin(),
+                                device::sysex::IDENTITY_REQUEST.end());
     link.send(identity);
     auto reply = link.receive(5.0);
     ASSERT_TRUE(reply);

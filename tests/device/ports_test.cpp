@@ -63,13 +63,18 @@ TEST_F(PortsTest, PairingTable) {
     };
     const std::vector<Case> cases = {
         // the first input with an output of the same base name wins
-        {{"GT-1000 2", "GT-1000 EXTRA 3"}, {"GT-1000 EXTRA 4", "GT-1000 5"}, PortPair{"GT-1000 2", "GT-1000 5"}},
+        {{"GT-1000 2", "GT-1000 EXTRA 3"},
+         {"GT-1000 EXTRA 4", "GT-1000 5"},
+         PortPair{"GT-1000 2", "GT-1000 5"}},
         // bases that differ only in case do not pair: fallback to the first of each
         {{"gt1000 midi"}, {"GT1000 MIDI"}, PortPair{"gt1000 midi", "GT1000 MIDI"}},
         // the earliest input with any match wins, not the first output
-        {{"GT-1000 EXTRA", "GT-1000"}, {"GT-1000", "GT-1000 EXTRA"}, PortPair{"GT-1000 EXTRA", "GT-1000 EXTRA"}},
+        {{"GT-1000 EXTRA", "GT-1000"},
+         {"GT-1000", "GT-1000 EXTRA"},
+         PortPair{"GT-1000 EXTRA", "GT-1000 EXTRA"}},
         // hinted names among others
-        {{"Midi Through 0", "GT-1000 MIDI 1"}, {"Midi Through 0", "GT-1000 MIDI 1"},
+        {{"Midi Through 0", "GT-1000 MIDI 1"},
+         {"Midi Through 0", "GT-1000 MIDI 1"},
          PortPair{"GT-1000 MIDI 1", "GT-1000 MIDI 1"}},
         // only one side seen: absent
         {{"GT-1000"}, {"USB MIDI"}, std::nullopt},
@@ -89,7 +94,8 @@ TEST_F(PortsTest, SavedPairWinsWhenBothPortsExist) {
     EXPECT_EQ(find({"GT-1000", "USB MIDI Interface"}, {"GT-1000", "USB MIDI Interface"}),
               (PortPair{"USB MIDI Interface", "USB MIDI Interface"}));
     // output gone: the hint rule decides, and the file stays
-    EXPECT_EQ(find({"GT-1000", "USB MIDI Interface"}, {"GT-1000"}), (PortPair{"GT-1000", "GT-1000"}));
+    EXPECT_EQ(find({"GT-1000", "USB MIDI Interface"}, {"GT-1000"}),
+              (PortPair{"GT-1000", "GT-1000"}));
     EXPECT_TRUE(fs::exists(device::transport::_ports_file()));
 }
 

@@ -24,7 +24,9 @@ namespace {
 
 std::atomic<bool> stop_requested{false};
 
-void on_signal(int) { stop_requested = true; }
+void on_signal(int) {
+    stop_requested = true;
+}
 
 int usage() {
     std::cerr << "uso: simpeer [--model GT-1000|ZI-1000VUVI] [--latency MS] [--name PORTA] "
