@@ -169,16 +169,21 @@ std::unique_ptr<Port> open_port(const std::string& name, bool virtual_port, Args
 
 struct RtMidiBackend::Impl {
     Impl(RtMidi::Api a, const std::string& client)
-        : api(a), client_name(client), lister_in(a, client), lister_out(a, client) {
+        : api(a), client_name(client), lister_in(a, client) {
         in_sink.attach(lister_in);
-        out_sink.attach(lister_out);
+    }
+    // Made only once the input side has reached the MIDI service: RtMidi's
+    // JACK output leaks its buffers when the server is not running.
+    void make_output_lister() {
+        lister_out = std::make_unique<RtMidiOut>(api, client_name);
+        out_sink.attach(*lister_out);
     }
     RtMidi::Api api;
     std::string client_name;
     std::mutex mutex;  // RtMidi objects are not safe to share between threads
     ErrorSink in_sink, out_sink;
     RtMidiIn lister_in;
-    RtMidiOut lister_out;
+    std::unique_ptr<RtMidiOut> lister_out;
 };
 
 std::unique_ptr<RtMidiBackend> RtMidiBackend::start(const std::string& client_name) {
@@ -193,7 +198,8 @@ std::unique_ptr<RtMidiBackend> RtMidiBackend::start(const std::string& client_na
             // service is not running reports it here, even if only as a warning.
             impl->lister_in.getPortCount();
             impl->in_sink.check(true);
-            impl->lister_out.getPortCount();
+            impl->make_output_lister();
+            impl->lister_out->getPortCount();
             impl->out_sink.check(true);
             return std::unique_ptr<RtMidiBackend>(new RtMidiBackend(std::move(impl)));
         } catch (const std::exception& e) {
@@ -218,7 +224,7 @@ std::vector<std::string> RtMidiBackend::input_names() {
 
 std::vector<std::string> RtMidiBackend::output_names() {
     std::lock_guard lock(impl_->mutex);
-    return list_ports(impl_->lister_out, impl_->out_sink);
+    return list_ports(*impl_->lister_out, impl_->out_sink);
 }
 
 std::unique_ptr<MidiInPort> RtMidiBackend::open_input(const std::string& name,
