@@ -201,6 +201,11 @@ TEST_F(PipelineTest, FailedPrefetchFallsBackAndKeepsTheUnitsOwnNews) {
     EXPECT_NE(testsupport::read_file(dir / "midi_log.txt")
                   .find(logged_note("leitura em sequencia falhou (A GT-1000 n")),
               std::string::npos);
+
+    const auto events = s->poll();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, "patch");
+    EXPECT_EQ(events[0].slot, 8);
 }
 
 TEST_F(PipelineTest, PatchChangeEndsAWatchedPassAndPassesThroughPrefetch) {
