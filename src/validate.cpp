@@ -253,7 +253,6 @@ std::vector<Issue> validate_patch(const Json& patch) {
             continue;
         }
         for (const auto& [name, value] : params.items()) {
-            const auto path = [&] { return key + "." + name; };
             const spec::ParamEntry* entry = block->get(name);
             // Section-table entries (the blocks Patch, Patch2, Patch3) lie in
             // the database but are no parameters: they have no raw range.
@@ -261,13 +260,13 @@ std::vector<Issue> validate_patch(const Json& patch) {
                 std::vector<std::string> names;
                 for (const auto& [pname, pentry] : *block)
                     if (pentry.value_range) names.push_back(pname);
-                issues.push_back({path(), "parametro desconhecido." + _suggest(name, names)});
+                issues.push_back({key + "." + name, "parametro desconhecido." + _suggest(name, names)});
                 continue;
             }
             try {
                 to_raw(*entry, value);
             } catch (const ValueError& e) {
-                issues.push_back({path(), e.what()});
+                issues.push_back({key + "." + name, e.what()});
             }
         }
     }

@@ -30,26 +30,26 @@ void use_small_data() {
     const fs::path d = fs::temp_directory_path() / ("zelvane-fuzz-patch-" + std::to_string(::getpid()));
     fs::create_directories(d / "specs");
     put(d / "overrides.json", "{}");
-    put(d / "system_blocks.json", R"({"SysControl": [1000, 1, 0]})");
+    put(d / "system_blocks.json", R"j({"SysControl": [1000, 1, 0]})j");
     put(d / "specs/Patch.json", R"j({"fx1": {"table": "PatchFx", "address": [15, 0]},
         "rev": {"table": "PatchReverb", "address": [2, 0]},
         "mst": {"table": "PatchMstDelay", "address": [13, 0]},
         "dly": {"table": "PatchDelay", "address": [12, 0]}})j");
     put(d / "specs/Patch2.json", "{}");
     put(d / "specs/Patch3.json", "{}");
-    put(d / "specs/PatchFx.json", R"({"SW": {"offset": [0, 0], "value_range": [0, 1], "values": {"OFF": 0, "ON": 1}},
-        "TYPE": {"offset": [0, 1], "value_range": [0, 40], "values": {"C(Am)": 0, "HALL": 1}}})");
-    put(d / "specs/PatchReverb.json", R"({"TIME": {"offset": [0, 0], "value_range": [0, 99], "values": {"0.1s-10.0s": 0}},
+    put(d / "specs/PatchFx.json", R"j({"SW": {"offset": [0, 0], "value_range": [0, 1], "values": {"OFF": 0, "ON": 1}},
+        "TYPE": {"offset": [0, 1], "value_range": [0, 40], "values": {"C(Am)": 0, "HALL": 1}}})j");
+    put(d / "specs/PatchReverb.json", R"j({"TIME": {"offset": [0, 0], "value_range": [0, 99], "values": {"0.1s-10.0s": 0}},
         "CUT": {"offset": [0, 1], "value_range": [0, 3], "values": {"100Hz": 0, "1.6kHz": 1, "4.00kHz": 2, "FLAT": 3}},
-        "RATE": {"offset": [0, 2], "value_range": [0, 200]}})");
-    put(d / "specs/PatchDelay.json", R"({"TIME": {"offset": [0, 0], "bytes": 4, "value_range": [1, 2001], "values": {"1ms-2000ms": 1, "1/16": 2001}}})");
-    put(d / "specs/PatchMstDelay.json", R"({"TIME": {"offset": [0, 0], "bytes": 4, "value_range": [1, 4018]}})");
-    put(d / "specs/PatchAssign.json", R"({"SOURCE": {"offset": [0, 0], "value_range": [0, 2], "values": {"CTL1": 0, "CTL6": 1, "CURRENT NUMBER": 2}},
-        "MIDI PC#": {"offset": [0, 1], "value_range": [0, 127]}})");
-    put(d / "specs/SysControl.json", R"({"X PREFERENCE": {"offset": [0, 0], "value_range": [0, 1]}})");
-    put(d / "value_texts.json", R"({"33554688": {"0": "0.1 s", "1": "+ 0.2s"}, "33556224": {"2001": "1/16 note"}})");
-    put(d / "screens.json", R"({"s": [{"items": [[33554690, "RATE", "knob", 0, 100]]}]})");
-    put(d / "model_marks.json", R"({"fields": {"PatchFx": {"TYPE": "gt1000"}}, "values": {}, "knob_items": {"gt1000": [], "core": []}})");
+        "RATE": {"offset": [0, 2], "value_range": [0, 200]}})j");
+    put(d / "specs/PatchDelay.json", R"j({"TIME": {"offset": [0, 0], "bytes": 4, "value_range": [1, 2001], "values": {"1ms-2000ms": 1, "1/16": 2001}}})j");
+    put(d / "specs/PatchMstDelay.json", R"j({"TIME": {"offset": [0, 0], "bytes": 4, "value_range": [1, 4018]}})j");
+    put(d / "specs/PatchAssign.json", R"j({"SOURCE": {"offset": [0, 0], "value_range": [0, 2], "values": {"CTL1": 0, "CTL6": 1, "CURRENT NUMBER": 2}},
+        "MIDI PC#": {"offset": [0, 1], "value_range": [0, 127]}})j");
+    put(d / "specs/SysControl.json", R"j({"X PREFERENCE": {"offset": [0, 0], "value_range": [0, 1]}})j");
+    put(d / "value_texts.json", R"j({"33554688": {"0": "0.1 s", "1": "+ 0.2s"}, "33556224": {"2001": "1/16 note"}})j");
+    put(d / "screens.json", R"j({"s": [{"items": [[33554690, "RATE", "knob", 0, 100]]}]})j");
+    put(d / "model_marks.json", R"j({"fields": {"PatchFx": {"TYPE": "gt1000"}}, "values": {}, "knob_items": {"gt1000": [], "core": []}})j");
     util::paths::set_data_dir_for_tests(d);
     display::set_screen_log_hook(nullptr);
 }
