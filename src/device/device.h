@@ -5,8 +5,6 @@
 // GT1000Simulator, MidiTransport, SimTransport and find_gt1000_ports. Each is
 // the very declaration of its own module. The Bluetooth module is left out on
 // purpose: including this header never pulls in Bluetooth code.
-//
-// (The session class GT1000 joins this list with the session engine.)
 
 #include "device/gt1000.h"
 #include "device/midi_ports.h"
