@@ -920,11 +920,16 @@ private:
         for (int n = 1; n <= 16; ++n) need_loc("PatchAssign", n, "Patch", 384 + 64 * (n - 1));
         if (block_size("PatchAssign", "gt1000") > 64)
             problem("specs/PatchAssign.json", "size", "an assign block must fit 64 bytes");
-        for (int i = 1; i <= 16; ++i)
-            if (const auto* e = param("PatchCommon", "PATCH NAME" + std::to_string(i));
-                e && offset_of(*e) != i - 1)
-                problem("specs/PatchCommon.json", "PATCH NAME" + std::to_string(i),
-                        "the name is bytes 0 to 15");
+        // The name characters: bytes 0 to 15, named so that block reads,
+        // which leave out every "Patch Name..." parameter, pass them over.
+        for (int i = 1; i <= 16; ++i) {
+            const std::string n = "Patch Name " + std::to_string(i);
+            const auto* e = param("PatchCommon", n);
+            if (!e)
+                need_param("PatchCommon", n, "patch name character");
+            else if (offset_of(*e) != i - 1)
+                problem("specs/PatchCommon.json", n, "the name is bytes 0 to 15");
+        }
         for (int i = 1; i <= 49; ++i) {
             const std::string n = "CHAIN ELEMENT" + std::to_string(i);
             const auto* e = param("PatchEfct", n);
