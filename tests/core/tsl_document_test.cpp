@@ -334,6 +334,7 @@ TEST(LivesetJsonReader, TakesWellFormedParamSetsOutOfTheTree) {
 namespace zelvane::tsl {
 namespace {
 
+using testsupport::fixture;
 using testsupport::read_file;
 using testsupport::TempDir;
 using testsupport::write_file;
@@ -400,6 +401,17 @@ TEST(LivesetFull, RefusesAnUnreadableRevisionBeforeAnyRow) {
     } catch (const TslError& e) {
         EXPECT_STREQ(e.what(), "Este .tsl é de outro aparelho (GT-100), não da GT-1000.");
     }
+}
+
+TEST(LivesetFull, OurOwnFileComesBackByteForByte) {
+    TempDir dir;
+    const fs::path source = fixture("tsl/roundtrip.tsl");
+    const Liveset got = read_liveset_full(source);
+    ASSERT_EQ(got.rows.size(), 3u);
+    EXPECT_EQ(got.name, "Três patches");
+    EXPECT_EQ(patch_name(got.rows[1].param_set), "Drive Ao");
+    write_liveset(dir / "again.tsl", got.name, got.rows, got.extra);
+    EXPECT_EQ(read_file(dir / "again.tsl"), read_file(source));
 }
 
 TEST(LivesetFull, AFullLivesetOf250PatchesComesBackTheSame) {

@@ -14,11 +14,24 @@
 #include "tsl.h"
 #include "util/cp1252.h"
 #include "util/errors.h"
+#include "util/paths.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace zelvane;
+
+// The block table of the source tree: the fuzz executables live in
+// build-fuzz/fuzz/ without a data folder beside them.
+void use_source_data() {
+    static const bool done = [] {
+        const fs::path exe = util::paths::executable_path();
+        const fs::path data = exe.parent_path().parent_path().parent_path() / "data";
+        if (fs::exists(data / "tsl_blocks.json")) util::paths::set_data_dir_for_tests(data);
+        return true;
+    }();
+    (void)done;
+}
 
 const fs::path& scratch() {
     static const fs::path dir = [] {
@@ -58,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream f(in, std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
+    use_source_data();
     tsl::Liveset first;
     try {
         first = tsl::_read_rows_for_patches(in);
@@ -68,5 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tsl::Liveset again = tsl::_read_rows_for_patches(out);
     if (!(again.name == first.name) || !(again.rows == first.rows)) std::abort();
     for (const auto& row : first.rows) (void)tsl::patch_name(row.param_set);
+
+    // The library's reader completes the same rows; its own round trip is
+    // exact too.
+    tsl::Liveset full;
+    try {
+        full = tsl::read_liveset_full(in);
+    } catch (const ValueError&) {  // an unreadable "formatRev"
+        return 0;
+    }
+    if (full.rows.size() != first.rows.size()) std::abort();
+    tsl::write_liveset(out, full.name, full.rows, full.extra);
+    const tsl::Liveset full_again = tsl::read_liveset_full(out);
+    if (!(full_again.rows == full.rows) || full_again.extra != full.extra) std::abort();
     return 0;
 }
