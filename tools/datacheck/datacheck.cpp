@@ -213,7 +213,7 @@ private:
                         problem(rel, name, "label " + label + " outside the value range");
                     const bool planned =
                         std::any_of(plan.ranges.begin(), plan.ranges.end(),
-                                    [&](const display::PlanRange& r) { return r.r0 == raw; });
+                                    [r0 = raw](const display::PlanRange& r) { return r.r0 == r0; });
                     if (display::parse_range(label) && !planned)
                         problem(
                             rel, name,
