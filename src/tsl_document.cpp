@@ -375,7 +375,9 @@ Liveset _read_rows_for_patches(const fs::path& path) {
     // file without patches reads whatever its "formatRev" holds.
     if (!out.rows.empty()) {
         const auto rev = format_rev_number(doc["formatRev"]);
-        if (!rev) throw ValueError("formatRev ilegível: " + quoted(doc["formatRev"]));
+        // Reported like every other fault of the file, as the library's
+        // reader does.
+        if (!rev) invalid("formatRev " + quoted(doc["formatRev"]) + ".");
         for (auto& row : out.rows) cut_older_revision(row.param_set, *rev);
     }
     return out;

@@ -244,14 +244,13 @@ TEST(LivesetReader, OlderRevisionsCutTheMasterDelayBlock) {
     for (const char* rev : {"8.5", "12", R"("+8")"}) EXPECT_EQ(mstdelay_size(rev, 60), 60u) << rev;
 
     // An unreadable revision fails the patch-level read once there is a
-    // patch, as a plain value error.
+    // patch, with the same kind and words as the library's reader.
     write_file(dir / "abc.tsl", doc_with(R"([[{}]])", R"("abc")"));
     try {
         _read_rows_for_patches(dir / "abc.tsl");
         ADD_FAILURE();
-    } catch (const TslError&) {
-        ADD_FAILURE() << "a TslError";
-    } catch (const ValueError&) {
+    } catch (const TslError& e) {
+        EXPECT_STREQ(e.what(), "Arquivo .tsl inválido: formatRev 'abc'.");
     }
     write_file(dir / "abc0.tsl", doc_with(R"([[]])", R"("abc")"));
     EXPECT_NO_THROW(_read_rows_for_patches(dir / "abc0.tsl"));
