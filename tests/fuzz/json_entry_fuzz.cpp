@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)display::parse_qty(text);
     (void)display::parse_range(text);
-    (void)display::_count(text);
+    try {
+        (void)display::_count(text);
+    } catch (const ValueError&) {
+        // A range too wide to count ("0-99999999999999999999") is refused.
+    }
     return 0;
 }
