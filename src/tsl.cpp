@@ -18,42 +18,19 @@ util::BuildOnce<LivesetBlockTable>& table_slot() {
     return slot;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 // A hexadecimal number as text (blanks around it, a sign and a 0x prefix
 // allowed), reduced to its low 7 bits; `mask` false keeps the value whole,
 // for the short pieces of the data file.
 std::int64_t hex_value(std::string_view text, bool mask, std::string_view where) {
-    std::size_t i = 0, j = text.size();
-    while (i < j && is_blank(text[i])) ++i;
-    while (j > i && is_blank(text[j - 1])) --j;
-    bool negative = false;
-    if (i < j && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (j - i > 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) i += 2;
-    if (i == j)
+    const std::optional<HexNumber> h = read_hex(text);
+    if (!h)
         throw ValueError("valor hexadecimal invalido em " + std::string(where) + ": '" +
                          std::string(text) + "'");
-    std::int64_t v = 0;
-    for (; i < j; ++i) {
-        const int d = hex_digit(text[i]);
-        if (d < 0)
-            throw ValueError("valor hexadecimal invalido em " + std::string(where) + ": '" +
-                             std::string(text) + "'");
-        v = mask ? (v * 16 + d) & 0x7F : v * 16 + d;
-        if (!mask && v > 0xFFFFFFF)
-            throw ValueError("valor hexadecimal grande demais em " + std::string(where));
-    }
-    if (negative) v = mask ? (128 - v) & 0x7F : -v;
-    return v;
+    if (mask) return h->low7();
+    if (h->overflow || h->magnitude > 0xFFFFFFF)
+        throw ValueError("valor hexadecimal grande demais em " + std::string(where));
+    const auto v = std::int64_t(h->magnitude);
+    return h->negative ? -v : v;
 }
 
 const Json& member(const Json& obj, const char* key, const std::string& where) {
