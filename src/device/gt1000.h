@@ -292,8 +292,11 @@ std::pair<std::string, int> _split_key(const std::string& key);
 #include <memory>
 #include <tuple>
 
+#include <filesystem>
+
 #include "device/sysex.h"
 #include "device/transport.h"
+#include "tsl.h"
 
 namespace zelvane::device {
 
@@ -323,6 +326,20 @@ const std::map<std::int64_t, AddressedParam>& _by_address();
 
 // One RQ1's worth of memory: (address, size in bytes).
 using Piece = std::pair<std::int64_t, int>;
+
+// A whole patch: {"name": text, "blocks": {BlockKey: {parameter: display
+// value}}, and after some reads "stompbox", "pending"}; see read_patch.
+using Patch = Json;
+
+// Called with (done, total) after each unit of a long operation.
+using Progress = std::function<void(int, int)>;
+
+// User slot -> name text (or preset index -> name text).
+using NameList = std::map<int, std::string>;
+
+// One assign edit waiting to be laid into its block: the parameter and its
+// raw value.
+using AssignEdit = std::pair<const spec::ParamEntry*, std::int64_t>;
 
 // A parameter value the unit reported.
 struct ParamChange {
@@ -413,6 +430,96 @@ public:
     bool write_command(int slot);
     bool clear_temp();
 
+    // ------------------------------------------------ block and patch reads
+    // The display values of one block instance of an area (system blocks
+    // ignore the area); fills ctx and, for PatchAssign, _assign_blocks.
+    Json read_block(std::string_view block, int inst = 1, const AreaKey& area = "temp");
+    // The 16-character name of the patch in an area, trailing blanks removed.
+    std::string read_name(const AreaKey& area = "temp");
+    Patch read_patch(const AreaKey& area = "temp", bool light = false);
+    // BlockKey -> block values for each (block, instance) in order.
+    Json read_blocks(const std::vector<std::pair<std::string, int>>& items,
+                     const AreaKey& area = "temp");
+    void forget_assigns();
+    std::vector<Piece> _patch_pieces(const AreaKey& area, bool light = false);
+    Patch _read_patch(const AreaKey& area, bool light = false);
+
+    // ------------------------------------------------------------- writes
+    // False when the model or the address table lacks the parameter (it is
+    // then listed in `skipped`).
+    bool write_param(std::string_view block, int inst, std::string_view name, const Json& value,
+                     const AreaKey& area = "temp");
+    void write_chain(std::span<const int> order, const AreaKey& area = "temp");
+    void write_name(const std::optional<std::string>& name, const AreaKey& area = "temp");
+    void _write_assign(int inst, const AreaKey& area, const std::vector<AssignEdit>& edits);
+    // The number of parameters accepted.
+    int write_patch(const Patch& patch, const AreaKey& area = "temp");
+    int _write_patch(const Patch& patch, const AreaKey& area);
+    // `slot` 1..250 a user patch, 251 + i preset i.
+    void select_patch(int slot, bool leave_pedalboard = false);
+
+    // ------------------------------- looper, page, CTL/EXP, tuner, inputs
+    bool looper();
+    void set_looper(bool on);
+    void editor_page(int page);
+    // {"PatchCommon": {...}, "SysControl": {...}, "SysControl2": {...}}
+    Json read_ctl_exp(const AreaKey& area = "temp");
+    int read_tuner_type();
+    std::vector<std::string> read_input_names();
+    void write_input_setting(std::string_view name);
+
+    // -------------------------------------------------------- patch names
+    // `slots` none: all user slots.
+    NameList read_names(const std::optional<std::vector<int>>& slots = std::nullopt,
+                        const Progress& progress = {});
+    NameList _read_all_names(const Progress& progress = {});
+    // (user names 1..250, preset names 0..249)
+    std::pair<NameList, NameList> read_all_patch_names(const Progress& progress = {});
+    NameList read_preset_names();
+
+    // -------------------------------------------- memory areas, raw images
+    void pedalboard(bool on = true);
+    // `area` "temp", "pedalboard" or a user slot.
+    std::int64_t _area_address(std::string_view section, std::int64_t offset,
+                               const AreaKey& area) const;
+    tsl::RawPatchImage read_area(const AreaKey& area, const Progress& progress = {});
+    void write_area(const AreaKey& area, const tsl::RawPatchImage& data);
+    tsl::RawPatchImage read_slot_raw(int slot);
+    // `raw` is a RawPatchImage, or a section image ({"Patch": [...], ...}).
+    void write_slot_raw(int slot, const tsl::RawPatchImage& raw);
+
+    // ---------------------------------------------- slot backups, restore
+    std::filesystem::path backup_slot(int slot, const std::filesystem::path& folder);
+    // All user slots into one "_BACKUP_COMPLETO.json" file in `folder`.
+    std::filesystem::path backup_all(const std::filesystem::path& folder,
+                                      const Progress& progress = {});
+    std::optional<std::filesystem::path> write_temp_to_slot(
+        int slot, const std::optional<std::filesystem::path>& backup_dir = std::nullopt);
+    // The slots written, ascending.
+    std::vector<int> restore(const std::filesystem::path& path, const Progress& progress = {});
+
+    // ----------------------------------------------------- liveset preview
+    // Loads a liveset patch into the temporary patch; the unit's patch number
+    // afterwards, or none when `cancelled` answered true before a block.
+    std::optional<std::int64_t> send_param_set_to_temp(
+        const tsl::ParamSet& param_set, std::optional<double> wait = 0.1,
+        const std::function<bool()>& cancelled = {});
+
+    // ---------------------------------------------------- STOMPBOX memories
+    // `nid` a chain node ("CMP", "FX2" ...); `fx_type` the raw FX TYPE of
+    // FX1..FX4.
+    std::vector<std::string> stompbox_names(std::string_view nid,
+                                            std::optional<int> fx_type = std::nullopt);
+    int stompbox_current(std::string_view nid, std::optional<int> fx_type = std::nullopt);
+    void stompbox_select(std::string_view nid, std::optional<int> fx_type, int number);
+    void stompbox_write(std::string_view nid, std::optional<int> fx_type, int number,
+                        std::string_view name);
+    void stompbox_copy(std::string_view nid, std::optional<int> fx_type, int number);
+    bool wait_stompbox_loaded(std::optional<double> timeout = std::nullopt);
+    // NodeId -> memory number in use, for the temporary patch whose block
+    // values are `blocks` (may be null).
+    Json read_stompbox_use(const Json* blocks = nullptr);
+
     // ------------------------------------------------------------- fields
     std::shared_ptr<Transport> t;
     double timeout;
@@ -421,7 +528,8 @@ public:
     int dev;
     std::vector<std::string> skipped;
     // (assign instance, area) -> edits gathered during a whole-patch write
-    std::optional<std::map<std::pair<int, AreaKey>, std::vector<std::pair<std::string, Json>>>>
+    // (kept in the order each block was first edited)
+    std::optional<std::vector<std::pair<std::pair<int, AreaKey>, std::vector<AssignEdit>>>>
         _assign_defer;
     std::map<std::pair<int, AreaKey>, Bytes> _assign_blocks;
     std::map<AreaKey, std::map<ParamKey, Json>> ctx;

@@ -4,6 +4,7 @@
 
 #include "device/gt1000.h"
 #include "device/gt1000_session_detail.h"
+#include "util/errors.h"
 
 namespace zelvane::device {
 
@@ -11,6 +12,12 @@ using session_detail::after;
 using session_detail::seconds_left;
 
 void GT1000::send_data(std::int64_t address, std::span<const std::uint8_t> data, int chunk) {
+    // Refused before the first message, so that a bad byte never leaves half
+    // a write behind on the unit.
+    for (std::size_t i = 0; i < data.size(); ++i)
+        if (data[i] > 0x7F)
+            throw ValueError("byte invalido para a pedaleira: " + std::to_string(data[i]) +
+                             " (posicao " + std::to_string(i) + ")");
     const std::size_t step = std::size_t(std::max(chunk, 1));
     for (std::size_t i = 0; i < data.size(); i += step) {
         const auto piece = data.subspan(i, std::min(step, data.size() - i));

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "device/gt1000.h"
+#include "device/gt1000_session_detail.h"
 #include "util/errors.h"
 #include "util/numtext.h"
 #include "util/text.h"
@@ -72,3 +73,13 @@ std::string name_text(std::span<const std::uint8_t> data) {
 }
 
 }  // namespace zelvane::device::gt1000
+
+namespace zelvane::device {
+
+std::string GT1000::read_name(const AreaKey& area) {
+    const std::int64_t at = gt1000::block_address("PatchCommon", 1, session_detail::as_area(area));
+    const Bytes data = request(at, 16);
+    return gt1000::name_text(data);
+}
+
+}  // namespace zelvane::device

@@ -146,6 +146,12 @@ std::optional<sysex::ParsedSysex> GT1000::_next_dt1(double wait) {
     return p;
 }
 
+address::Area session_detail::as_area(const GT1000::AreaKey& area) {
+    if (area.is_string()) return address::Area(area.get_ref<const std::string&>());
+    if (area.is_number_integer()) return address::Area(area.get<std::int64_t>());
+    return address::Area(util::json::dump(area));
+}
+
 void session_detail::sleep_seconds(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(span_of(seconds));
 }

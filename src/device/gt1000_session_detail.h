@@ -25,4 +25,13 @@ inline double seconds_left(GT1000::Clock::time_point deadline) {
 
 void sleep_seconds(double seconds);
 
+// The address module's form of a session area: a text as a text, an integer
+// as a slot; anything else becomes its JSON text, which area_base refuses.
+address::Area as_area(const GT1000::AreaKey& area);
+
+// The context of an area, created empty on first use.
+inline std::map<GT1000::ParamKey, Json>& area_ctx(GT1000& s, const GT1000::AreaKey& area) {
+    return s.ctx[area];
+}
+
 }  // namespace zelvane::device::session_detail

@@ -17,9 +17,11 @@
 
 #include "../datagen/keys.h"
 #include "device/address.h"
+#include "device/gt1000.h"
 #include "device/models.h"
 #include "display.h"
 #include "facts.h"
+#include "prompt.h"
 #include "spec.h"
 #include "tsl.h"
 #include "ui/initpatch.h"
@@ -335,7 +337,8 @@ private:
 
     void check_locations() {
         // Every instance of every patch block and FX type sub-block.
-        std::vector<std::string> need = datacheck::patch_blocks();
+        std::vector<std::string> need(device::gt1000::PATCH_BLOCKS.begin(),
+                                      device::gt1000::PATCH_BLOCKS.end());
         for (const auto& [name, block] : *db_)
             if (name.rfind("PatchFx", 0) == 0 && name != "PatchFx") need.push_back(name);
         for (const std::string& block : need) {
@@ -792,7 +795,8 @@ private:
 
     void check_facts() {
         // FX types and their sub-blocks, numbered as the STOMPBOX memories expect.
-        for (const auto& [label, sub] : datacheck::fx_type_block()) {
+        for (const auto& [label_view, sub_view] : prompt::FX_TYPE_BLOCK) {
+            const std::string label(label_view), sub(sub_view);
             if (!db_->contains(sub)) problem("specs", sub, "FX type sub-block missing");
             label_raw("PatchFx", "TYPE", label);
         }

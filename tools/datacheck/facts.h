@@ -9,56 +9,6 @@
 
 namespace zelvane::datacheck {
 
-// The FX TYPE labels and the sub-block of each type.
-inline const std::vector<std::pair<std::string, std::string>>& fx_type_block() {
-    static const std::vector<std::pair<std::string, std::string>> rows = {
-        {"TOUCH WAH", "PatchFxTWah"},
-        {"AUTO WAH", "PatchFxAWah"},
-        {"PHASER", "PatchFxPhaser"},
-        {"FLANGER", "PatchFxFlanger"},
-        {"HARMONIST", "PatchFxHarmonist"},
-        {"PITCH SHIFTER", "PatchFxPitchShift"},
-        {"OCTAVE", "PatchFxOctave"},
-        {"TREMOLO", "PatchFxTremolo"},
-        {"VIBRATO", "PatchFxVibrato"},
-        {"ROTARY", "PatchFxRotary"},
-        {"CLASSIC-VIBE", "PatchFxCVibe"},
-        {"CHORUS", "PatchFxChorus"},
-        {"COMPRESSOR", "PatchFxComp"},
-        {"DISTORTION", "PatchFxDist"},
-        {"PAN", "PatchFxPan"},
-        {"SLICER", "PatchFxSlicer"},
-        {"RING MOD", "PatchFxRingMod"},
-        {"SLOW GEAR", "PatchFxSlowGear"},
-        {"SOUND HOLD", "PatchFxSoundHold"},
-        {"S-BEND", "PatchFxSBend"},
-        {"OVERTONE", "PatchFxOvertone"},
-        {"HUMANIZER", "PatchFxHumanizer"},
-        {"FEEDBACKER", "PatchFxFeedbacker"},
-        {"DEFRETTER", "PatchFxDefretter"},
-        {"SITAR SIM", "PatchFxSitarSim"},
-        {"AC GUITAR SIM", "PatchFxAGSim"},
-        {"AC RESONANCE", "PatchFxAcReso"},
-        {"CHORUS BASS", "PatchFxChorusBass"},
-        {"DEFRETTER BASS", "PatchFxDefretterBass"},
-        {"FLANGER BASS", "PatchFxFlangerBass"},
-        {"OCTAVE BASS", "PatchFxOctaveBass"},
-        {"SLOW GEAR BASS", "PatchFxSlowGearBass"},
-        {"TOUCH WAH BASS", "PatchFxTWahBass"},
-        {"MASTERING FX", "PatchFxMasteringFx"},
-    };
-    return rows;
-}
-
-// The blocks of a whole patch, in the order the unit is read.
-inline const std::vector<std::string>& patch_blocks() {
-    static const std::vector<std::string> rows = {
-        "PatchCommon", "PatchEfct",    "PatchEfct2", "PatchComp",     "PatchDist",   "PatchPreamp",
-        "PatchNs",     "PatchEq",      "PatchDelay", "PatchMstDelay", "PatchChorus", "PatchReverb",
-        "PatchFx",     "PatchPedalFx", "PatchLed",   "PatchAssign"};
-    return rows;
-}
-
 // System blocks in use.
 inline const std::vector<std::string>& system_blocks_in_use() {
     static const std::vector<std::string> rows = {
