@@ -225,8 +225,7 @@ void GT1000::select_patch(int slot, bool leave_pedalboard) {
     if (slot < 1) throw ValueError("numero de patch invalido: " + std::to_string(slot));
     if (leave_pedalboard) {
         _keep_unsolicited();
-        const std::uint8_t memory[] = {0};
-        send_data(gt1000::MODE_SWITCH, memory);
+        pedalboard(false);
         if (!wait_dt1(std::nullopt, write_timeout)) note(MODE_SWITCH_SILENT);
     }
     const spec::ParamEntry& entry = spec::load_spec().at("SystemCommon").at("Patch Number");
