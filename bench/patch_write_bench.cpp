@@ -1,0 +1,85 @@
+// A whole-patch write of the INIT patch into the temporary patch of the
+// simulated unit: the CPU time per patch, and what the write puts on the
+// link (messages and bytes, both ways). With a cold assign cache every
+// assign block is read before it is rewritten; with a warm one (as after a
+// patch read) it is not.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "device/gt1000.h"
+#include "device/simulator.h"
+#include "device/transport.h"
+#include "spec.h"
+#include "ui/initpatch.h"
+
+namespace {
+
+using namespace zelvane;
+using namespace zelvane::device;
+
+class CountingLink : public SimTransport {
+public:
+    using SimTransport::SimTransport;
+    void send(const SysexMessage& msg) override {
+        ++sent;
+        sent_bytes += msg.size();
+        SimTransport::send(msg);
+    }
+    std::optional<SysexMessage> receive(double timeout) override {
+        auto m = SimTransport::receive(timeout);
+        if (m) {
+            ++received;
+            received_bytes += m->size();
+        }
+        return m;
+    }
+    std::size_t sent = 0, received = 0, sent_bytes = 0, received_bytes = 0;
+};
+
+// The INIT patch with every instance of every patch block it knows.
+Patch init_patch() {
+    Json blocks = Json::object();
+    const auto& instances = spec::INSTANCES();
+    for (const auto& [block, values] : ui::initpatch::INIT()) {
+        if (block.starts_with("Sys")) continue;
+        const int* count = instances.get(block);
+        for (int i = 1; i <= (count ? *count : 1); ++i) {
+            Json& b = blocks[i == 1 ? block : block + "[" + std::to_string(i) + "]"];
+            for (const auto& [name, value] : values) b[name] = value;
+        }
+    }
+    return Json{{"name", "INIT PATCH"}, {"blocks", std::move(blocks)}};
+}
+
+void BM_WriteInitPatchThroughSimulator(benchmark::State& state) {
+    const bool warm = state.range(0) != 0;
+    spec::load_spec();
+    const Patch patch = init_patch();
+    auto sim = std::make_shared<GT1000Simulator>();
+    auto link = std::make_shared<CountingLink>(sim);
+    GT1000 session(link, 0.5);
+    session.write_patch(patch);  // fills the assign cache and the value tables
+    link->sent = link->received = link->sent_bytes = link->received_bytes = 0;
+    int count = 0;
+    for (auto _ : state) {
+        if (!warm) session._assign_blocks.clear();
+        count = session.write_patch(patch);
+        benchmark::DoNotOptimize(count);
+    }
+    const double patches = double(state.iterations());
+    state.counters["params_per_patch"] = double(count);
+    state.counters["messages_sent_per_patch"] = double(link->sent) / patches;
+    state.counters["bytes_sent_per_patch"] = double(link->sent_bytes) / patches;
+    state.counters["messages_received_per_patch"] = double(link->received) / patches;
+    state.counters["bytes_received_per_patch"] = double(link->received_bytes) / patches;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteInitPatchThroughSimulator)
+    ->ArgName("warm_assigns")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
