@@ -1,8 +1,9 @@
 // STOMPBOX memories: the address scheme and command bytes as tables, then the
 // session's operations against the simulated unit.
 
-#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "device/session_support.h"
@@ -346,7 +347,6 @@ TEST_F(StompboxSession, SelectSendsOneByteAndRefusesNumbersOutsideItsRange) {
 
 TEST_F(StompboxSession, WriteSendsTheNameThenTheCommand) {
     auto s = open_fake();
-    s->write_gap = 0.02;
     s->stompbox_write("CMP", nullopt, 3, "CRUNCH");
     s->stompbox_write("FX4", 7, 4, "Ação");
     const auto w = fake->writes();
