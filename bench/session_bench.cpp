@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "counting_link.h"
 #include "device/address.h"
 #include "device/gt1000.h"
 #include "device/simulator.h"
@@ -24,25 +25,7 @@ using namespace zelvane::device;
 constexpr double USB_PACE = 0.010, USB_ROUND_TRIP = 0.002;
 constexpr double BLE_PACKET = 0.012, BLE_ROUND_TRIP = 0.030, BLE_PACKET_BYTES = 17;
 
-// Counts what a read puts on the link.
-class CountingLink : public SimTransport {
-public:
-    using SimTransport::SimTransport;
-    void send(const SysexMessage& msg) override {
-        ++requests;
-        sent_bytes += msg.size();
-        SimTransport::send(msg);
-    }
-    std::optional<SysexMessage> receive(double timeout) override {
-        auto m = SimTransport::receive(timeout);
-        if (m) {
-            ++replies;
-            received_bytes += m->size();
-        }
-        return m;
-    }
-    std::size_t requests = 0, replies = 0, sent_bytes = 0, received_bytes = 0;
-};
+using zelvane::bench::CountingLink;
 
 std::vector<Piece> temp_patch_pieces() {
     std::vector<Piece> out;

@@ -1,0 +1,83 @@
+// Whole-patch reads through the session against the simulated unit holding
+// the INIT patch, on the real DATA folder: the CPU time of one read_patch
+// (requests, replies, decoding of every block into display values), with the
+// requests and bytes each read puts on the link.
+//   full:  one request at a time, every FX type sub-block (USB, simulator)
+//   light: pipelined, only the sub-blocks the FX types use (Bluetooth LE)
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "counting_link.h"
+#include "device/address.h"
+#include "device/gt1000.h"
+#include "device/models.h"
+#include "device/simulator.h"
+#include "device/transport.h"
+#include "spec.h"
+#include "tsl.h"
+#include "util/paths.h"
+
+namespace {
+
+using namespace zelvane::device;
+
+void use_real_data() {
+    const auto real = std::filesystem::path(ZELVANE_SOURCE_DIR) / "data";
+    if (zelvane::util::paths::data_dir() == real) return;
+    zelvane::util::paths::set_data_dir_for_tests(real);
+    zelvane::spec::testing::reset_database();
+    address::testing::reset();
+    models::testing::reset();
+    zelvane::tsl::testing::reset_blocks();
+    gt1000::testing::reset_index();
+}
+
+using zelvane::bench::CountingLink;
+
+void read_patches(benchmark::State& state, bool light, int pipeline) {
+    use_real_data();
+    auto sim = std::make_shared<GT1000Simulator>();
+    zelvane::tsl::_init_memory(*sim);
+    auto link = std::make_shared<CountingLink>(sim);
+    GT1000 session(link, 0.5);
+    session.pipeline = pipeline;
+    // The first read builds the tables kept for the program's life.
+    std::size_t blocks = 0, values = 0;
+    const Patch first = session.read_patch("temp", light);
+    for (const auto& [key, block] : first["blocks"].items()) values += block.size();
+    link->reset();
+    for (auto _ : state) {
+        const Patch p = session.read_patch("temp", light);
+        blocks = p["blocks"].size();
+        benchmark::DoNotOptimize(blocks);
+    }
+    const double n = double(state.iterations());
+    state.counters["blocks"] = double(blocks);
+    state.counters["values"] = double(values);
+    state.counters["requests_per_patch"] = double(link->requests) / n;
+    state.counters["sent_bytes_per_patch"] = double(link->sent_bytes) / n;
+    state.counters["received_bytes_per_patch"] = double(link->received_bytes) / n;
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ReadPatchFull(benchmark::State& state) {
+    read_patches(state, false, 0);
+}
+BENCHMARK(BM_ReadPatchFull)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadPatchLightPipelined(benchmark::State& state) {
+    read_patches(state, true, 8);
+}
+BENCHMARK(BM_ReadPatchLightPipelined)->Unit(benchmark::kMicrosecond);
+
+// The full read pipelined, to set the light read's savings apart from the
+// pipelining's.
+void BM_ReadPatchFullPipelined(benchmark::State& state) {
+    read_patches(state, false, 8);
+}
+BENCHMARK(BM_ReadPatchFullPipelined)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
