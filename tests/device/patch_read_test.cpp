@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "device/session_support.h"
+#include "device/memory_support.h"
 #include "device/stompbox.h"
 #include "tsl.h"
 #include "ui/initpatch.h"
@@ -43,20 +43,10 @@ std::vector<std::string> located_subs(int n) {
     return out;
 }
 
-class PatchReadTest : public SessionTest {
+class PatchReadTest : public RealDataSession {
 protected:
-    void SetUp() override {
-        util::paths::set_data_dir_for_tests(testsupport::real_data());
-        spec::testing::reset_database();
-        address::testing::reset();
-        models::testing::reset();
-        tsl::testing::reset_blocks();
-        gt1000::testing::reset_index();
-    }
-
     std::unique_ptr<GT1000> open_core() {
-        auto s = open("ZI-1000VUVI");
-        s->revision = std::array<std::uint8_t, 4>{2, 0, 0, 0};
+        auto s = identified("ZI-1000VUVI");
         return s;
     }
 
@@ -322,6 +312,26 @@ TEST_F(PatchReadTest, SdeDelayAsksForItsCompanionTwice) {
     EXPECT_EQ(p.at("blocks").at("PatchMstDelay").at("TIME"),
               gt1000::_from_raw(entry("PatchMstDelay", "TIME"), 4003));
     EXPECT_EQ(p.at("blocks").at("PatchMstDelay2").at("TIMEx2"), "ON");
+}
+
+TEST_F(PatchReadTest, TempReadCarriesTheStompboxUse) {
+    auto s = open("GT-1000", 0.05);
+    const auto temp = address::Area::temp();
+    put("PatchFx", 2, temp, "TYPE", "DISTORTION");
+    const int dist = int(validate::to_raw(entry("PatchFx", "TYPE"), "DISTORTION"));
+    sim->write(stompbox::select_address("CHO"), std::vector<std::uint8_t>{2});
+    sim->write(stompbox::select_address("FX2", dist), std::vector<std::uint8_t>{4});
+    EXPECT_EQ(s->read_patch().at("stompbox"), (Json{{"CHO", 2}, {"FX2", 4}}));
+
+    // Areas that do not answer leave the patch read whole, with no use.
+    link->configure([](auto& k) {
+        k.drop_if = [](const sysex::ParsedSysex& p) {
+            return p.kind == sysex::Kind::rq1 && p.address == stompbox::TEMP_STOMP_2;
+        };
+    });
+    const Patch p = s->read_patch();
+    EXPECT_EQ(p.at("stompbox"), Json::object());
+    EXPECT_EQ(p.at("blocks").at("PatchFx[2]").at("TYPE"), "DISTORTION");
 }
 
 TEST_F(PatchReadTest, SlotReadHasNoStompbox) {
