@@ -10,6 +10,7 @@
 
 #include "spec.h"
 #include "tsl.h"
+#include "tsl_shape.h"
 #include "util/cp1252.h"
 
 namespace zelvane::tsl {
@@ -90,7 +91,15 @@ bool counts_as_empty(const Json& v) {
 
 // 'text' for a text, the plain printed form for anything else.
 std::string quoted(const Json& v) {
-    if (v.is_string()) return "'" + v.get<std::string>() + "'";
+    if (v.is_string()) {
+        const std::string& text = v.get_ref<const std::string&>();
+        std::string out;
+        out.reserve(text.size() + 2);
+        out += '\'';
+        out += text;
+        out += '\'';
+        return out;
+    }
     return util::json::to_text(v);
 }
 
@@ -384,7 +393,7 @@ Liveset _read_rows_for_patches(const fs::path& path) {
 }
 
 Liveset read_liveset_full(const fs::path& path) {
-    ParsedText parsed = _parse_liveset_text(load_text(path));
+    ParsedText parsed = shape::parse_liveset_text_in_table_shape(load_text(path));
     const Json& doc = parsed.doc;
     check_document(doc);
     const auto rev = format_rev_number(doc["formatRev"]);
@@ -394,7 +403,12 @@ Liveset read_liveset_full(const fs::path& path) {
     out.rows = rows_of(doc, &parsed.param_sets);
     for (auto& row : out.rows) {
         cut_older_revision(row.param_set, *rev);
-        row.param_set = full_param_set(row.param_set);
+        // The reader built every well-formed paramSet in table shape already;
+        // completing it in place is full_param_set without the copies.
+        if (shape::has_table_shape(row.param_set))
+            shape::complete_table_shape(row.param_set);
+        else
+            row.param_set = full_param_set(row.param_set);
     }
     const Json& data = doc["data"];
     for (std::size_t i = 0; i < out.extra.size(); ++i) {

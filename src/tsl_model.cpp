@@ -1,8 +1,11 @@
 // Bringing a paramSet from any file to the current block layout, and loading
 // paramSets into a simulated unit for the conversions to Patch records.
 
+#include <algorithm>
+
 #include "device/simulator.h"
 #include "tsl.h"
+#include "tsl_shape.h"
 
 namespace zelvane::tsl {
 namespace {
@@ -31,7 +34,11 @@ std::string hex_byte(int value) {
     return {DIGITS[(value >> 4) & 15], DIGITS[value & 15]};
 }
 
-ParamSet& standardize_model(ParamSet& param_set) {
+namespace {
+
+// Step one of the standardisation: a file from before the bass chorus block
+// holds other settings in common bytes 16 to 25.
+void reset_old_common_bytes(ParamSet& param_set) {
     const std::vector<std::string>* chorus = param_set.get(std::string(CHORUS_BASS));
     std::vector<std::string>* common = param_set.get(std::string(COMMON));
     if ((!chorus || chorus->empty()) && common && !common->empty()) {
@@ -39,6 +46,12 @@ ParamSet& standardize_model(ParamSet& param_set) {
         for (std::size_t n = OLD_COMMON_FIRST; n < OLD_COMMON_END && n < common->size(); ++n)
             (*common)[n] = hex_byte(init.at(n));
     }
+}
+
+}  // namespace
+
+ParamSet& standardize_model(ParamSet& param_set) {
+    reset_old_common_bytes(param_set);
     for (const auto& [name, block] : blocks()) {
         std::vector<std::string>* entry = param_set.get(name);
         if (!entry || entry->empty())
@@ -51,28 +64,64 @@ ParamSet& standardize_model(ParamSet& param_set) {
 }
 
 ParamSet full_param_set(const ParamSet* source) {
+    ParamSet out = shape::empty_table_shape();
+    if (source) {
+        // The source's texts as they are (case and all), as far as each
+        // block reaches.
+        auto it = out.begin();
+        for (const auto& [name, block] : blocks()) {
+            std::vector<std::string>& texts = (it++)->second;
+            if (const std::vector<std::string>* given = source->get(name)) {
+                const std::size_t n = std::min(given->size(), block.init.size());
+                texts.assign(given->begin(), given->begin() + std::ptrdiff_t(n));
+            }
+        }
+    }
+    shape::complete_table_shape(out);
+    return out;
+}
+
+namespace shape {
+
+ParamSet empty_table_shape() {
     ParamSet out;
     out.reserve(blocks().size());
+    for (const auto& [name, block] : blocks()) out.insert_or_assign(name, std::vector<std::string>{});
+    return out;
+}
+
+bool has_table_shape(const ParamSet& ps) {
+    if (ps.size() != blocks().size()) return false;
+    auto it = ps.begin();
+    for (const auto& [name, block] : blocks())
+        if ((it++)->first != name) return false;
+    return true;
+}
+
+void complete_table_shape(ParamSet& ps) {
+    auto it = ps.begin();
     for (const auto& [name, block] : blocks()) {
-        const bool common = name == COMMON;
-        const std::vector<std::string>* given = source ? source->get(name) : nullptr;
+        std::vector<std::string>& texts = (it++)->second;
         const std::size_t n = block.init.size();
-        std::vector<std::string> texts;
+        if (texts.size() >= n) {
+            texts.resize(n);
+            continue;
+        }
+        const bool common = name == COMMON;
         texts.reserve(n);
-        // The source's texts as they are (case and all), the rest from the
-        // initial bytes.
-        for (std::size_t i = 0; i < n; ++i) {
-            if (given && i < given->size())
-                texts.push_back((*given)[i]);
-            else if (common && i >= BLANK_FIRST && i < BLANK_END)
+        for (std::size_t i = texts.size(); i < n; ++i) {
+            if (common && i >= BLANK_FIRST && i < BLANK_END)
                 texts.emplace_back("20");
             else
                 texts.push_back(hex_byte(block.init[i]));
         }
-        out.insert_or_assign(name, std::move(texts));
     }
-    return standardize_model(out);
+    // Every block now has its full length, so of the standardisation only
+    // the first step can change anything.
+    reset_old_common_bytes(ps);
 }
+
+}  // namespace shape
 
 void _init_memory(device::GT1000Simulator& sim) {
     for (const auto& [name, block] : blocks()) sim.write(block.address, block.init);

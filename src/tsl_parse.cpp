@@ -9,9 +9,11 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "tsl.h"
+#include "tsl_shape.h"
 #include "util/cp1252.h"
 
 namespace zelvane::tsl {
@@ -24,6 +26,35 @@ constexpr int MAX_DEPTH = 512;
 // Where a value stands in the document, as far as the paramSets need it.
 enum class Place { other, data, patch_list, patch, param_set };
 
+// The table's blocks, for a reader that builds paramSets in table shape.
+struct Shape {
+    static constexpr std::size_t npos = std::size_t(-1);
+
+    explicit Shape(const LivesetBlockTable& table) : empty(shape::empty_table_shape()) {
+        names.reserve(table.size());
+        sizes.reserve(table.size());
+        index.reserve(table.size());
+        for (const auto& [name, block] : table) {
+            index.emplace(name, names.size());
+            names.push_back(name);
+            sizes.push_back(block.init.size());
+        }
+    }
+
+    // The table position of a block; `expected` is tried first, since files
+    // keep the table's order.
+    std::size_t find(std::string_view key, std::size_t expected) const {
+        if (expected < names.size() && names[expected] == key) return expected;
+        const auto it = index.find(key);
+        return it == index.end() ? npos : it->second;
+    }
+
+    ParamSet empty;
+    std::vector<std::string_view> names;  // views of the table's own names
+    std::vector<std::size_t> sizes;
+    std::unordered_map<std::string_view, std::size_t> index;
+};
+
 struct SyntaxError {
     const char* at;
     std::string what;
@@ -31,8 +62,12 @@ struct SyntaxError {
 
 class Parser {
 public:
-    Parser(std::string_view text, std::vector<ParamSet>* typed)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), typed_(typed) {}
+    Parser(std::string_view text, std::vector<ParamSet>* typed, const Shape* shape = nullptr)
+        : begin_(text.data()),
+          p_(text.data()),
+          end_(text.data() + text.size()),
+          typed_(typed),
+          shape_(shape) {}
 
     Json document() {
         try {
@@ -51,7 +86,12 @@ private:
     const char* p_;
     const char* end_;
     std::vector<ParamSet>* typed_;
-    std::unordered_map<std::string, std::size_t> size_hint_;
+    const Shape* shape_;
+    // Every patch of a liveset has the same blocks at the same lengths: the
+    // length of the block last seen at a member's position sizes its list.
+    std::vector<std::pair<std::string, std::size_t>> size_hints_;
+    std::vector<std::string> unknown_block_;  // the lists of blocks a shaped read leaves out
+    std::string escaped_name_;
 
     [[noreturn]] void fail(std::string what) const { throw SyntaxError{p_, std::move(what)}; }
 
@@ -175,44 +215,41 @@ private:
     // fault, which the general path then reports.
     bool typed_param_set(ParamSet& ps) {
         ++p_;  // '{'
+        if (shape_) ps = shape_->empty;
         skip_blanks();
         if (take('}')) return true;
-        for (;;) {
+        std::size_t next = 0;  // the table position expected next
+        for (std::size_t position = 0;; ++position) {
             if (p_ == end_ || *p_ != '"') return false;
-            std::string key = string();
+            const std::string_view key = member_name();
             skip_blanks();
             if (!take(':')) return false;
             skip_blanks();
             if (!take('[')) return false;
-            // Every patch of a liveset has the same blocks at the same
-            // lengths: the last length seen sizes the list at once.
-            std::size_t& hint = size_hint_[key];
-            std::vector<std::string> values;
-            values.reserve(hint);
-            skip_blanks();
-            if (!take(']')) {
-                for (;;) {
-                    if (end_ - p_ >= 4 && p_[0] == '"' && p_[3] == '"' && is_hex(p_[1]) &&
-                        is_hex(p_[2])) {
-                        values.emplace_back(p_ + 1, 2);
-                        p_ += 4;
-                    } else {
-                        if (p_ == end_ || *p_ != '"') return false;
-                        std::string text = string();
-                        if (!read_hex(text)) return false;
-                        values.push_back(std::move(text));
-                    }
-                    skip_blanks();
-                    if (take(',')) {
-                        skip_blanks();
-                        continue;
-                    }
-                    if (take(']')) break;
-                    return false;
+            if (shape_) {
+                // A repeated block takes its last list, as in the general tree.
+                const std::size_t at = shape_->find(key, next);
+                std::vector<std::string>* values = &unknown_block_;
+                if (at != Shape::npos) {
+                    values = &(ps.begin() + std::ptrdiff_t(at))->second;
+                    values->reserve(shape_->sizes[at]);
+                    next = at + 1;
                 }
+                values->clear();
+                if (!hex_list(*values)) return false;
+            } else {
+                if (position >= size_hints_.size()) size_hints_.resize(position + 1);
+                auto& [hint_name, hint] = size_hints_[position];
+                if (hint_name != key) {
+                    hint_name.assign(key);
+                    hint = 0;
+                }
+                std::vector<std::string> values;
+                values.reserve(hint);
+                if (!hex_list(values)) return false;
+                hint = values.size();
+                ps.insert_or_assign(std::string(key), std::move(values));
             }
-            hint = values.size();
-            ps.insert_or_assign(key, std::move(values));
             skip_blanks();
             if (take(',')) {
                 skip_blanks();
@@ -220,6 +257,44 @@ private:
             }
             return take('}');
         }
+    }
+
+    // The texts of a list whose '[' is taken, up to and with its ']'; false
+    // at anything but a hexadecimal text.
+    bool hex_list(std::vector<std::string>& values) {
+        skip_blanks();
+        if (take(']')) return true;
+        for (;;) {
+            if (end_ - p_ >= 4 && p_[0] == '"' && p_[3] == '"' && is_hex(p_[1]) && is_hex(p_[2])) {
+                values.emplace_back(p_ + 1, 2);
+                p_ += 4;
+            } else {
+                if (p_ == end_ || *p_ != '"') return false;
+                std::string text = string();
+                if (!read_hex(text)) return false;
+                values.push_back(std::move(text));
+            }
+            skip_blanks();
+            if (take(',')) {
+                skip_blanks();
+                continue;
+            }
+            return take(']');
+        }
+    }
+
+    // A member name whose '"' is next: a view of the text itself when it
+    // holds no escape, else the unescaped name, valid until the next one.
+    std::string_view member_name() {
+        const char* const start = p_ + 1;
+        const char* q = start;
+        while (q < end_ && *q != '"' && *q != '\\' && static_cast<unsigned char>(*q) >= 0x20) ++q;
+        if (q < end_ && *q == '"') {
+            p_ = q + 1;
+            return {start, std::size_t(q - start)};
+        }
+        escaped_name_ = string();
+        return escaped_name_;
     }
 
     static bool is_hex(char c) {
@@ -419,6 +494,20 @@ Json _parse_json(std::string_view text) {
 ParsedText _parse_liveset_text(std::string_view text) {
     ParsedText out;
     out.doc = Parser(text, &out.param_sets).document();
+    return out;
+}
+
+ParsedText shape::parse_liveset_text_in_table_shape(std::string_view text) {
+    std::optional<Shape> shape;
+    try {
+        shape.emplace(blocks());
+    } catch (const std::exception&) {
+        // A table that cannot be read fails the read where the rows are
+        // completed, after the checks of the document, as it would without
+        // the shape.
+    }
+    ParsedText out;
+    out.doc = Parser(text, &out.param_sets, shape ? &*shape : nullptr).document();
     return out;
 }
 

@@ -379,6 +379,42 @@ TEST(LivesetFull, CompletesRowsAndCarriesThreeExtraLists) {
     }
 }
 
+// The library's reader builds its rows in the table's layout while parsing;
+// whatever the file's layout, each row must be full_param_set of the row the
+// patch-level reader gives.
+TEST(LivesetFull, EveryRowIsTheFullParamSetOfTheRowAsRead) {
+    TempDir dir;
+    const std::size_t mst = blocks().at("User_patch%mstDelay").init.size();
+    std::string long_mst;
+    for (std::size_t i = 0; i < mst + 3; ++i) long_mst += std::string(i ? "," : "") + "\"7e\"";
+    const std::string rows =
+        // Blocks out of table order, an unknown one, a repeated one (the last
+        // list counts), an escaped name, long and short lists, odd texts.
+        R"([[{"memo":"a","paramSet":{"User_patch%comp":["01"],"Unknown%x":["0x7F"],)"
+        R"("User_patch%common":["41","42"],"User_patch%comp":["02","03"],)"
+        R"("User_patch\u0025mstDelay":[)" + long_mst + R"(],"User_patch2%efct":[" 1F3 ","-1"]}},)"
+        R"({"paramSet":{}},{"paramSet":null},{},)"
+        // The bass chorus block present but empty.
+        R"({"paramSet":{"User_patch2%fx1ChorusBass":[],"User_patch%common":[)"
+        R"("50","50","50","50","50","50","50","50","50","50","50","50","50","50","50","50",)"
+        R"("50","50","50","50","50","50","50","50","50","50","50","50"]}}]])";
+    for (const char* rev : {R"("0008")", R"("0007")"}) {
+        write_file(dir / "odd.tsl", doc_with(rows, rev));
+        const Liveset as_read = _read_rows_for_patches(dir / "odd.tsl");
+        const Liveset full = read_liveset_full(dir / "odd.tsl");
+        ASSERT_EQ(full.rows.size(), as_read.rows.size());
+        for (std::size_t r = 0; r < full.rows.size(); ++r) {
+            EXPECT_EQ(full.rows[r].memo, as_read.rows[r].memo) << rev << r;
+            EXPECT_EQ(full.rows[r].param_set, full_param_set(as_read.rows[r].param_set))
+                << rev << " row " << r;
+        }
+        EXPECT_EQ(full.rows[0].param_set.at("User_patch%comp")[0], "02");
+        EXPECT_EQ(full.rows[0].param_set.at("User_patch%mstDelay")[47], "7e");
+        EXPECT_EQ(full.rows[0].param_set.at("User_patch%mstDelay")[48] == "7e",
+                  std::string(rev) == R"("0008")");
+    }
+}
+
 TEST(LivesetFull, RefusesAnUnreadableRevisionBeforeAnyRow) {
     TempDir dir;
     for (const char* rows : {"[]", R"([[{"paramSet": 5}]])"}) {

@@ -92,6 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (full.rows.size() != first.rows.size()) std::abort();
+    // It builds its rows in the table's layout as it parses: each must be the
+    // completion of the row as the patch-level reader gives it.
+    for (std::size_t r = 0; r < full.rows.size(); ++r)
+        if (!(full.rows[r].memo == first.rows[r].memo) ||
+            !(full.rows[r].param_set == tsl::full_param_set(first.rows[r].param_set)))
+            std::abort();
     tsl::write_liveset(out, full.name, full.rows, full.extra);
     const tsl::Liveset full_again = tsl::read_liveset_full(out);
     if (!(full_again.rows == full.rows) || full_again.extra != full.extra) std::abort();
