@@ -401,11 +401,20 @@ void reset_database() { database_slot().reset_for_tests(); }
 
 namespace {
 
-std::string encode_text(const std::string& text, const std::string& encoding) {
-    std::string lower = encoding;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
+std::string lower_case(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    if (lower == "utf-8" || lower == "utf8") return text;
+    return text;
+}
+
+bool is_utf8_name(const std::string& encoding) {
+    const std::string lower = lower_case(encoding);
+    return lower == "utf-8" || lower == "utf8";
+}
+
+std::string encode_text(const std::string& text, const std::string& encoding) {
+    if (is_utf8_name(encoding)) return text;
+    const std::string lower = lower_case(encoding);
     if (lower == "latin-1" || lower == "latin1" || lower == "iso-8859-1") {
         std::string out;
         out.reserve(text.size());
@@ -490,7 +499,16 @@ void write_synced(const fs::path& tmp, const std::string& bytes) {
 
 fs::path atomic_write_text(const fs::path& path, const std::string& text,
                            const std::string& encoding) {
-    const std::string bytes = encode_text(platform_newlines(text), encoding);
+    // UTF-8 text where lines end in "\n" goes out as it is: a large file is
+    // not copied twice on the way.
+#if defined(_WIN32)
+    const bool as_is = false;
+#else
+    const bool as_is = is_utf8_name(encoding);
+#endif
+    std::string converted;
+    if (!as_is) converted = encode_text(platform_newlines(text), encoding);
+    const std::string& bytes = as_is ? text : converted;
     // Each writer gets its own temporary name, so two writers of one target
     // cannot interleave their bytes; the last rename wins with a whole file.
     fs::path tmp = path;

@@ -218,11 +218,14 @@ std::vector<LivesetRow> rows_of(const Json& doc, std::vector<ParamSet>* typed) {
     return rows;
 }
 
+bool plain_char(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b != '"' && b != '\\' && b < 0x80;
+}
+
 bool plain_text(std::string_view s) {
-    for (const char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == '"' || b == '\\' || b >= 0x80) return false;
-    }
+    for (const char c : s)
+        if (!plain_char(c)) return false;
     return true;
 }
 
@@ -238,6 +241,37 @@ void append_text(std::string& out, const std::string& s) {
     }
 }
 
+// The texts of one block as a JSON list. Nearly every text of a liveset is
+// two plain characters: those are written five bytes at a time ('"', the two
+// characters, '"' and the comma) into room made for the whole list.
+void append_list(std::string& out, const std::vector<std::string>& values) {
+    out += '[';
+    const std::size_t at = out.size();
+    out.resize(at + values.size() * 5);
+    char* p = out.data() + at;
+    std::size_t i = 0;
+    for (; i < values.size(); ++i) {
+        const std::string& v = values[i];
+        if (v.size() != 2 || !plain_char(v[0]) || !plain_char(v[1])) break;
+        p[0] = '"';
+        p[1] = v[0];
+        p[2] = v[1];
+        p[3] = '"';
+        p[4] = ',';
+        p += 5;
+    }
+    out.resize(std::size_t(p - out.data()));
+    for (; i < values.size(); ++i) {
+        append_text(out, values[i]);
+        out += ',';
+    }
+    // The comma after the last text becomes the list's end.
+    if (values.empty())
+        out += ']';
+    else
+        out.back() = ']';
+}
+
 void append_param_set(std::string& out, const ParamSet& ps) {
     out += '{';
     bool first_block = true;
@@ -245,14 +279,21 @@ void append_param_set(std::string& out, const ParamSet& ps) {
         if (!first_block) out += ',';
         first_block = false;
         append_text(out, name);
-        out += ":[";
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (i) out += ',';
-            append_text(out, values[i]);
-        }
-        out += ']';
+        out += ':';
+        append_list(out, values);
     }
     out += '}';
+}
+
+// The length of the document text when every text is plain, which is
+// nearly always the exact length.
+std::size_t plain_document_size(const std::vector<LivesetRow>& rows) {
+    std::size_t n = 256;
+    for (const auto& row : rows) {
+        n += 32;
+        for (const auto& [name, values] : row.param_set) n += name.size() + 5 + values.size() * 5;
+    }
+    return n;
 }
 
 // The same text dumps() gives for the document object, written without
@@ -260,7 +301,7 @@ void append_param_set(std::string& out, const ParamSet& ps) {
 std::string document_text(const Json& name, const std::vector<LivesetRow>& rows,
                           std::span<const Json> extra) {
     std::string out;
-    out.reserve(64 + rows.size() * 16384);
+    out.reserve(plain_document_size(rows));
     out += "{\"name\":";
     out += dumps(name);
     out += ",\"formatRev\":\"";

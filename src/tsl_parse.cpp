@@ -6,6 +6,7 @@
 // tree where each one stood. A paramSet of any other shape stays JSON, for the
 // checks to describe.
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -38,6 +39,9 @@ struct Shape {
             index.emplace(name, names.size());
             names.push_back(name);
             sizes.push_back(block.init.size());
+            plain.push_back(std::all_of(name.begin(), name.end(), [](char c) {
+                return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
+            }));
         }
     }
 
@@ -52,6 +56,7 @@ struct Shape {
     ParamSet empty;
     std::vector<std::string_view> names;  // views of the table's own names
     std::vector<std::size_t> sizes;
+    std::vector<bool> plain;  // a name that reads as itself between quotes
     std::unordered_map<std::string_view, std::size_t> index;
 };
 
@@ -221,7 +226,8 @@ private:
         std::size_t next = 0;  // the table position expected next
         for (std::size_t position = 0;; ++position) {
             if (p_ == end_ || *p_ != '"') return false;
-            const std::string_view key = member_name();
+            const std::optional<std::string_view> known = shaped_name(next);
+            const std::string_view key = known ? *known : member_name();
             skip_blanks();
             if (!take(':')) return false;
             skip_blanks();
@@ -265,8 +271,27 @@ private:
         skip_blanks();
         if (take(']')) return true;
         for (;;) {
+            // The usual run: two-digit texts, each followed by a comma. The
+            // place is kept in locals, which the character stores into the
+            // texts would otherwise force back to memory.
+            const char* p = p_;
+            const char* const end = end_;
+            while (end - p >= 5 && p[0] == '"' && p[3] == '"' && p[4] == ',' && is_hex(p[1]) &&
+                   is_hex(p[2])) {
+                // Two characters fit the string itself: filled in place,
+                // they cost no call.
+                const char hi = p[1], lo = p[2];
+                std::string& text = values.emplace_back();
+                text += hi;
+                text += lo;
+                p += 5;
+            }
+            p_ = p;
+            skip_blanks();
             if (end_ - p_ >= 4 && p_[0] == '"' && p_[3] == '"' && is_hex(p_[1]) && is_hex(p_[2])) {
-                values.emplace_back(p_ + 1, 2);
+                std::string& text = values.emplace_back();
+                text += p_[1];
+                text += p_[2];
                 p_ += 4;
             } else {
                 if (p_ == end_ || *p_ != '"') return false;
@@ -281,6 +306,21 @@ private:
             }
             return take(']');
         }
+    }
+
+    // The name of the table block at `expected` when it is the member name
+    // whose '"' is next, in its plain form; the file keeps the table's order,
+    // so this nearly always spares the scan and the lookup.
+    std::optional<std::string_view> shaped_name(std::size_t expected) {
+        if (!shape_ || expected >= shape_->names.size() || !shape_->plain[expected])
+            return std::nullopt;
+        const std::string_view name = shape_->names[expected];
+        const char* const start = p_ + 1;
+        if (std::size_t(end_ - start) <= name.size() ||
+            std::memcmp(start, name.data(), name.size()) != 0 || start[name.size()] != '"')
+            return std::nullopt;
+        p_ = start + name.size() + 1;
+        return name;
     }
 
     // A member name whose '"' is next: a view of the text itself when it

@@ -31,6 +31,34 @@ TEST(OrderedMap, KeepsFirstPlaceOnAssignAndClosesGapsOnErase) {
     EXPECT_EQ(m.back().first, "X");
 }
 
+// Keys that all hash alike, so that every lookup walks past the others.
+struct CollidingHash {
+    std::size_t operator()(const std::string& s) const { return s.size() % 2; }
+};
+
+TEST(OrderedMap, FindsEveryKeyThroughGrowthCollisionsErasesAndCopies) {
+    OrderedMap<std::string, int, CollidingHash> m;
+    for (int i = 0; i < 300; ++i) m.insert_or_assign("k" + std::to_string(i), i);
+    for (int i = 0; i < 300; i += 3) EXPECT_TRUE(m.erase("k" + std::to_string(i)));
+    m["k0"] = -1;  // erased keys come back at the end
+    const auto copy = m;
+    m.insert_or_assign("k1", 100);
+    ASSERT_EQ(copy.size(), 201u);
+    EXPECT_EQ(copy.back().first, "k0");
+    for (int i = 1; i < 300; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        EXPECT_EQ(copy.contains(key), i % 3 != 0) << key;
+        if (i % 3 == 0) continue;
+        EXPECT_EQ(copy.at(key), i) << key;
+        EXPECT_EQ(copy.position(key), std::size_t(i - 1 - i / 3)) << key;
+        EXPECT_EQ(copy.find(key)->first, key);
+    }
+    EXPECT_EQ(m.at("k1"), 100);
+    EXPECT_EQ(copy.at("k1"), 1);
+    EXPECT_EQ(m.get("k3"), nullptr);
+    EXPECT_EQ(copy.find("k3"), copy.end());
+}
+
 TEST(BuildOnce, OneBuildUnderConcurrentFirstCalls) {
     BuildOnce<int> once;
     std::atomic<int> builds{0};
