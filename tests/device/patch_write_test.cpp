@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "device/mdly_time.h"
-#include "device/session_support.h"
+#include "device/memory_support.h"
 #include "util/errors.h"
 
 namespace zelvane::device::sessiontest {
@@ -41,38 +41,23 @@ public:
     int sends_left = 1 << 30;
 };
 
-class PatchWrite : public ::testing::Test {
+class PatchWrite : public RealDataSession {
 protected:
-    // The real DATA folder: the writes must hold for the unit's true layout.
-    void SetUp() override {
-        util::paths::set_data_dir_for_tests(testsupport::real_data());
-        spec::testing::reset_database();
-        address::testing::reset();
-        models::testing::reset();
-        gt1000::testing::reset_index();
-    }
-    void TearDown() override { models::set_current(std::nullopt); }
-
-    GT1000& open(std::string model = "GT-1000", double timeout = 0.2) {
+    // A session over a link that can be made to die, to a simulated unit of
+    // `model`; identified unless it is the default model.
+    GT1000& start(std::string model = "GT-1000", double timeout = 0.2) {
         sim = std::make_shared<GT1000Simulator>(16, 256, false, model);
-        link = std::make_shared<DyingLink>(sim);
+        dying = std::make_shared<DyingLink>(sim);
+        link = dying;
         s = std::make_unique<GT1000>(link, timeout);
         if (model != "GT-1000") s->identify();
         mark();
         return *s;
     }
 
-    // Forget what was sent so far; `sent()` then lists what follows.
+    // Forget what was sent so far; the lists below hold what follows.
     void mark() { seen_ = link->sent().size(); }
-    std::vector<sysex::ParsedSysex> sent_dt1() const {
-        std::vector<sysex::ParsedSysex> out;
-        const auto all = link->sent();
-        for (std::size_t i = seen_; i < all.size(); ++i) {
-            auto p = sysex::parse(all[i]);
-            if (p && p->kind == sysex::Kind::dt1) out.push_back(*p);
-        }
-        return out;
-    }
+    std::vector<sysex::ParsedSysex> sent_dt1() const { return writes_from(seen_); }
     std::vector<Piece> sent_rq1() const {
         std::vector<Piece> out;
         const auto all = link->sent();
@@ -82,7 +67,8 @@ protected:
         }
         return out;
     }
-    // (address, data) of every frame sent, RQ1s as (address, {size}).
+    // (kind, address) of every frame sent since the mark: 'R' a read request,
+    // 'W' a data set.
     std::vector<std::pair<char, std::int64_t>> traffic() const {
         std::vector<std::pair<char, std::int64_t>> out;
         const auto all = link->sent();
@@ -100,8 +86,7 @@ protected:
         return v == a->second.end() ? Json(nullptr) : v->second;
     }
 
-    std::shared_ptr<GT1000Simulator> sim;
-    std::shared_ptr<DyingLink> link;
+    std::shared_ptr<DyingLink> dying;
     std::unique_ptr<GT1000> s;
     std::size_t seen_ = 0;
 };
@@ -117,7 +102,7 @@ Bytes time_bytes(std::int64_t device_raw) {
 // --------------------------------------------------------------- params ----
 
 TEST_F(PatchWrite, SendsOneParameterAtItsAddressInAnyArea) {
-    open();
+    start();
     EXPECT_TRUE(s->write_param("PatchComp", 1, "SW", "ON"));
     EXPECT_TRUE(s->write_param("PatchEfct", 1, "MASTER:BPM", 120.0, 7));
     const auto w = sent_dt1();
@@ -133,7 +118,7 @@ TEST_F(PatchWrite, SendsOneParameterAtItsAddressInAnyArea) {
 }
 
 TEST_F(PatchWrite, ListsWhatTheModelOrTheAddressTableLacks) {
-    open("ZI-1000VUVI");
+    start("ZI-1000VUVI");
     EXPECT_FALSE(s->write_param("PatchFx", 4, "SW", "ON"));
     EXPECT_FALSE(s->write_param("PatchMstDelay2", 2, "TIMEx2", "ON"));
     EXPECT_EQ(s->skipped, (std::vector<std::string>{"PatchFx[4].SW", "PatchMstDelay2[2].TIMEx2"}));
@@ -147,7 +132,7 @@ TEST_F(PatchWrite, ListsWhatTheModelOrTheAddressTableLacks) {
 }
 
 TEST_F(PatchWrite, AFailedWriteLeavesTheContextAsItWas) {
-    open();
+    start();
     ASSERT_TRUE(s->write_param("PatchMstDelay", 1, "TYPE", "SDE-3000"));
     mark();
     EXPECT_THROW(s->write_param("PatchMstDelay", 1, "TYPE", "NO SUCH TYPE"), ValueError);
@@ -169,7 +154,7 @@ TEST_F(PatchWrite, AFailedWriteLeavesTheContextAsItWas) {
 // ---------------------------------------------------------- master delay ----
 
 TEST_F(PatchWrite, MasterDelayTimeFollowsTypeAndTimex2) {
-    open();
+    start();
     s->write_param("PatchMstDelay", 1, "TYPE", "SDE-3000");
     s->write_param("PatchMstDelay2", 1, "TIMEx2", "ON");
     mark();
@@ -209,7 +194,7 @@ TEST_F(PatchWrite, MasterDelayTimeFollowsTypeAndTimex2) {
 }
 
 TEST_F(PatchWrite, TypeAloneAndTimeWithoutAType) {
-    open();
+    start();
     s->write_param("PatchMstDelay", 1, "TYPE", "WARP");
     auto w = sent_dt1();
     ASSERT_EQ(w.size(), 1u);  // no TIME known: nothing to send again
@@ -233,7 +218,7 @@ TEST_F(PatchWrite, TypeAloneAndTimeWithoutAType) {
 // ---------------------------------------------------------------- assigns ----
 
 TEST_F(PatchWrite, AssignEditRewritesTheWholeBlockFromTheCache) {
-    open();
+    start();
     const std::int64_t at = gt1000::detail::addr(0x10, 0x00, 0x04, 0x00);
     ASSERT_EQ(address::block_address("PatchAssign", 3), at);
     const int size = address::block_size("PatchAssign", "GT-1000");
@@ -276,7 +261,7 @@ TEST_F(PatchWrite, AssignEditRewritesTheWholeBlockFromTheCache) {
 }
 
 TEST_F(PatchWrite, AssignReadIsTriedTwice) {
-    open();
+    start();
     const int size = address::block_size("PatchAssign", "GT-1000");
 
     // One lost answer: the second try carries the write.
@@ -308,7 +293,7 @@ TEST_F(PatchWrite, AssignReadIsTriedTwice) {
 }
 
 TEST_F(PatchWrite, AssignReadDoesNotRetryAChangedPatchOrALostLink) {
-    open();
+    start();
     s->watch_patch = true;
     s->abort_read = true;
     EXPECT_THROW(s->write_param("PatchAssign", 2, "SW", "ON"), PatchChanged);
@@ -324,7 +309,7 @@ TEST_F(PatchWrite, AssignReadDoesNotRetryAChangedPatchOrALostLink) {
 // ----------------------------------------------------------- chain, name ----
 
 TEST_F(PatchWrite, ChainGoesOutInOneMessageAndOnlyWithNodeNumbers) {
-    open();
+    start();
     std::vector<int> order(49);
     for (int i = 0; i < 49; ++i) order[std::size_t(i)] = 48 - i;
     s->write_chain(order, 12);
@@ -345,7 +330,7 @@ TEST_F(PatchWrite, ChainGoesOutInOneMessageAndOnlyWithNodeNumbers) {
 }
 
 TEST_F(PatchWrite, NameIsSixteenPrintableCharacters) {
-    open();
+    start();
     struct Case {
         std::string name;
         std::string sent;
@@ -365,7 +350,7 @@ TEST_F(PatchWrite, NameIsSixteenPrintableCharacters) {
 // ----------------------------------------------------------- whole patch ----
 
 TEST_F(PatchWrite, PatchNameAndBlocksAreEachOptional) {
-    open();
+    start();
     const std::int64_t name_at = address::block_address("PatchCommon", 1);
 
     // Only the name.
@@ -400,7 +385,7 @@ TEST_F(PatchWrite, PatchNameAndBlocksAreEachOptional) {
 }
 
 TEST_F(PatchWrite, PatchTimeUsesThePatchesOwnTypeWhereverItStands) {
-    open();
+    start();
     s->write_param("PatchMstDelay", 1, "TYPE", "ANALOG");
     mark();
     const Json patch = {{"blocks",
@@ -421,7 +406,7 @@ TEST_F(PatchWrite, PatchTimeUsesThePatchesOwnTypeWhereverItStands) {
 }
 
 TEST_F(PatchWrite, AssignsAreFlushedAfterEverythingElseInFirstEditOrder) {
-    open();
+    start();
     const std::int64_t a3 = address::block_address("PatchAssign", 3);
     const std::int64_t a7 = address::block_address("PatchAssign", 7);
     Json blocks = Json::object();
@@ -453,7 +438,7 @@ TEST_F(PatchWrite, AssignsAreFlushedAfterEverythingElseInFirstEditOrder) {
 }
 
 TEST_F(PatchWrite, AFailedAssignBlockIsListedAndTheRestIsWritten) {
-    open("GT-1000", 0.05);
+    start("GT-1000", 0.05);
     const std::int64_t a3 = address::block_address("PatchAssign", 3);
     link->configure([a3](auto& k) {
         k.drop_if = [a3](const sysex::ParsedSysex& p) { return p.address == a3; };
@@ -469,7 +454,7 @@ TEST_F(PatchWrite, AFailedAssignBlockIsListedAndTheRestIsWritten) {
 }
 
 TEST_F(PatchWrite, ABadValueStopsThePatchAfterTheAssignsGathered) {
-    open();
+    start();
     Json blocks = Json::object();
     blocks["PatchComp"] = {{"SW", "ON"}};
     blocks["PatchAssign[2]"] = {{"SW", "ON"}};
@@ -493,8 +478,8 @@ TEST_F(PatchWrite, ALostLinkOrAChangedPatchEndsTheWholePatchWrite) {
     // The link dies among the parameters (after the name and one parameter),
     // then while the assign flush reads or writes.
     for (int sends : {2, 4, 5}) {
-        open();
-        link->sends_left = sends;
+        start();
+        dying->sends_left = sends;
         EXPECT_THROW(s->write_patch(patch), PortLost) << sends;
         EXPECT_FALSE(s->_assign_defer);
         EXPECT_TRUE(s->skipped.empty()) << sends;
@@ -502,7 +487,7 @@ TEST_F(PatchWrite, ALostLinkOrAChangedPatchEndsTheWholePatchWrite) {
 
     // The unit changes patch before the assign is read: no skipped entry,
     // the failure itself.
-    open();
+    start();
     s->watch_patch = true;
     s->abort_read = true;
     EXPECT_THROW(s->write_patch(patch), PatchChanged);
@@ -512,7 +497,7 @@ TEST_F(PatchWrite, ALostLinkOrAChangedPatchEndsTheWholePatchWrite) {
 // -------------------------------------------------------------- selection ----
 
 TEST_F(PatchWrite, SelectionSendsTheUnitsPatchNumber) {
-    open();
+    start();
     struct Case {
         int slot;
         Bytes data;
@@ -538,7 +523,7 @@ TEST_F(PatchWrite, SelectionSendsTheUnitsPatchNumber) {
 }
 
 TEST_F(PatchWrite, TheSelectionsEchoIsDroppedOnlyInItsWindow) {
-    open();
+    start();
     s->select_patch(5);
     const Bytes echo = {0, 0, 0, 4};
     // Another number is a change made on the unit.
@@ -567,7 +552,7 @@ TEST_F(PatchWrite, TheSelectionsEchoIsDroppedOnlyInItsWindow) {
 
 TEST_F(PatchWrite, LeavingThePedalboardWaitsForTheUnitThenSelectsAnyway) {
     testsupport::TempDir dir;
-    open();
+    start();
     s->write_timeout = 0.05;
     link->log = std::make_shared<MidiLog>(dir / "midi_log.txt");
     const std::string line =
@@ -598,6 +583,7 @@ TEST_F(PatchWrite, LeavingThePedalboardWaitsForTheUnitThenSelectsAnyway) {
     EXPECT_NE(first, std::string::npos);
     EXPECT_EQ(log.find(line, first + 1), std::string::npos);
 }
+
 
 }  // namespace
 }  // namespace zelvane::device::sessiontest
