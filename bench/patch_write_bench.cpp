@@ -8,9 +8,9 @@
 
 #include <memory>
 
+#include "counting_link.h"
 #include "device/gt1000.h"
 #include "device/simulator.h"
-#include "device/transport.h"
 #include "spec.h"
 #include "ui/initpatch.h"
 
@@ -18,25 +18,7 @@ namespace {
 
 using namespace zelvane;
 using namespace zelvane::device;
-
-class CountingLink : public SimTransport {
-public:
-    using SimTransport::SimTransport;
-    void send(const SysexMessage& msg) override {
-        ++sent;
-        sent_bytes += msg.size();
-        SimTransport::send(msg);
-    }
-    std::optional<SysexMessage> receive(double timeout) override {
-        auto m = SimTransport::receive(timeout);
-        if (m) {
-            ++received;
-            received_bytes += m->size();
-        }
-        return m;
-    }
-    std::size_t sent = 0, received = 0, sent_bytes = 0, received_bytes = 0;
-};
+using zelvane::bench::CountingLink;
 
 // The INIT patch with every instance of every patch block it knows.
 Patch init_patch() {
@@ -61,7 +43,7 @@ void BM_WriteInitPatchThroughSimulator(benchmark::State& state) {
     auto link = std::make_shared<CountingLink>(sim);
     GT1000 session(link, 0.5);
     session.write_patch(patch);  // fills the assign cache and the value tables
-    link->sent = link->received = link->sent_bytes = link->received_bytes = 0;
+    link->reset();
     int count = 0;
     for (auto _ : state) {
         if (!warm) session._assign_blocks.clear();
@@ -70,9 +52,9 @@ void BM_WriteInitPatchThroughSimulator(benchmark::State& state) {
     }
     const double patches = double(state.iterations());
     state.counters["params_per_patch"] = double(count);
-    state.counters["messages_sent_per_patch"] = double(link->sent) / patches;
+    state.counters["messages_sent_per_patch"] = double(link->requests) / patches;
     state.counters["bytes_sent_per_patch"] = double(link->sent_bytes) / patches;
-    state.counters["messages_received_per_patch"] = double(link->received) / patches;
+    state.counters["messages_received_per_patch"] = double(link->replies) / patches;
     state.counters["bytes_received_per_patch"] = double(link->received_bytes) / patches;
     state.SetItemsProcessed(state.iterations());
 }

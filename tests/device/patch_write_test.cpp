@@ -6,7 +6,9 @@
 
 #include "device/mdly_time.h"
 #include "device/memory_support.h"
+#include "ui/initpatch.h"
 #include "util/errors.h"
+#include "validate.h"
 
 namespace zelvane::device::sessiontest {
 namespace {
@@ -584,6 +586,124 @@ TEST_F(PatchWrite, LeavingThePedalboardWaitsForTheUnitThenSelectsAnyway) {
     EXPECT_EQ(log.find(line, first + 1), std::string::npos);
 }
 
+
+// ------------------------------------------------------------ round trip ----
+
+// The INIT patch with every instance of every patch block it knows.
+Patch init_patch() {
+    Json blocks = Json::object();
+    const auto& instances = spec::INSTANCES();
+    for (const auto& [block, values] : ui::initpatch::INIT()) {
+        if (block.starts_with("Sys")) continue;
+        const int* count = instances.get(block);
+        for (int i = 1; i <= (count ? *count : 1); ++i) {
+            Json& b = blocks[i == 1 ? block : block + "[" + std::to_string(i) + "]"];
+            for (const auto& [name, value] : values) b[name] = value;
+        }
+    }
+    return Json{{"name", "INIT PATCH"}, {"blocks", std::move(blocks)}};
+}
+
+// The raw value a display value stands for: "0dB" and 0 are one value.
+// CHAIN ELEMENTs are raw already.
+std::optional<std::int64_t> raw_of(const std::string& block, const std::string& name,
+                                   const Json& value) {
+    if (name.starts_with("CHAIN ELEMENT"))
+        return value.is_number_integer() ? std::optional(value.get<std::int64_t>()) : std::nullopt;
+    try {
+        return validate::to_raw(entry(block, name), value);
+    } catch (const ValueError&) {
+        return std::nullopt;
+    }
+}
+
+// Every parameter of `wanted` that `got` does not give back, as
+// "Block.NAME: wanted -> got".
+std::vector<std::string> differences(const Patch& wanted, const Patch& got) {
+    std::vector<std::string> out;
+    if (wanted.value("name", "") != got.value("name", ""))
+        out.push_back("name: " + wanted.value("name", "") + " -> " + got.value("name", ""));
+    const Json& blocks = got.at("blocks");
+    for (const auto& [key, params] : wanted.at("blocks").items()) {
+        const std::string block = gt1000::_split_key(key).first;
+        for (const auto& [name, value] : params.items()) {
+            const Json* back = nullptr;
+            if (auto b = blocks.find(key); b != blocks.end())
+                if (auto v = b->find(name); v != b->end()) back = &*v;
+            const auto raw = raw_of(block, name, value);
+            if (back != nullptr && raw && raw == raw_of(block, name, *back)) continue;
+            out.push_back(key + "." + name + ": " + value.dump() + " -> " +
+                          (back ? back->dump() : "missing"));
+        }
+    }
+    return out;
+}
+
+// A display value of the parameter, for another raw value than `value`'s,
+// that reads back as itself; none when the parameter has no such value.
+std::optional<Json> another_value(const std::string& block, const std::string& name,
+                                  const Json& value) {
+    const spec::ParamEntry& p = entry(block, name);
+    const auto raw = raw_of(block, name, value);
+    const std::int64_t lo = p.value_range ? p.value_range->lo : 0;
+    const std::int64_t hi = p.value_range ? p.value_range->hi : 127;
+    const std::int64_t from = raw.value_or(lo);
+    for (std::int64_t other : {from + 1, from - 1, from + 2, lo, hi}) {
+        if (other < lo || other > hi || (raw && other == *raw)) continue;
+        if (name.starts_with("CHAIN ELEMENT")) {
+            if (other <= 48) return Json(other);
+            continue;
+        }
+        const Json shown = gt1000::_from_raw(p, other);
+        if (raw_of(block, name, shown) == other) return shown;
+    }
+    return std::nullopt;
+}
+
+TEST_F(PatchWrite, TheInitPatchReadsBackAsWritten) {
+    start();
+    const Patch init = init_patch();
+    ASSERT_GT(init["blocks"].size(), 40u);
+    std::size_t params = 0;
+    for (const auto& [key, values] : init["blocks"].items()) params += values.size();
+    EXPECT_EQ(std::size_t(s->write_patch(init)), params);
+    EXPECT_TRUE(s->skipped.empty()) << s->skipped.front();
+    EXPECT_EQ(differences(init, s->read_patch()), std::vector<std::string>{});
+}
+
+TEST_F(PatchWrite, APatchWithEveryBlockChangedReadsBackAsWritten) {
+    start();
+    s->write_patch(init_patch());
+    const Patch before = s->read_patch();
+
+    // Blocks that only view another block's bytes are not written on their own.
+    std::set<std::string> views;
+    for (const auto& same : address::SAME_BLOCK_AS) views.insert(std::string(same.alias));
+
+    Json blocks = Json::object();
+    std::size_t params_total = 0, params_changed = 0;
+    for (const auto& [key, params] : before.at("blocks").items()) {
+        const auto [block, inst] = gt1000::_split_key(key);
+        if (views.contains(block)) continue;
+        Json changed = Json::object();
+        for (const auto& [name, value] : params.items()) {
+            auto other = another_value(block, name, value);
+            changed[name] = other ? *other : value;
+            ++params_total;
+            params_changed += other ? 1 : 0;
+        }
+        ASSERT_NE(changed, params) << key;
+        blocks[key] = std::move(changed);
+    }
+    // Nearly every parameter holds a new value.
+    EXPECT_GT(params_changed, params_total * 95 / 100) << params_changed << " of " << params_total;
+    const std::size_t block_count = blocks.size();
+    const Patch patch = {{"name", "Todos os blocos"}, {"blocks", std::move(blocks)}};
+    EXPECT_EQ(std::size_t(s->write_patch(patch)), params_total);
+    EXPECT_GT(block_count, 100u);
+    EXPECT_TRUE(s->skipped.empty());
+    EXPECT_EQ(differences(patch, s->read_patch()), std::vector<std::string>{});
+}
 
 }  // namespace
 }  // namespace zelvane::device::sessiontest
