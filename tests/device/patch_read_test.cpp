@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include "device/memory_support.h"
 #include "device/stompbox.h"
@@ -458,6 +459,26 @@ TEST_F(PatchReadTest, PipelinedLightReadAsksForEachPieceOnce) {
     auto plain = std::make_unique<GT1000>(std::make_shared<SimTransport>(sim), 0.3);
     EXPECT_EQ(plain->read_patch("temp", true), piped);
     EXPECT_EQ(piped.at("blocks").at("PatchFx[3]").at("SW"), "ON");
+}
+
+// Sessions on several threads, each with its own unit, share the decoding
+// tables that the first reads build.
+TEST_F(PatchReadTest, SessionsOnSeveralThreadsReadAlike) {
+    constexpr int THREADS = 4;
+    std::vector<Patch> got(THREADS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i)
+        threads.emplace_back([&got, i] {
+            auto unit = std::make_shared<GT1000Simulator>();
+            tsl::_init_memory(*unit);
+            GT1000 s(std::make_shared<SimTransport>(unit), 0.5);
+            got[std::size_t(i)] = s.read_patch("temp", i % 2 == 1);
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(got[0].at("name"), "INIT PATCH");
+    for (int i = 2; i < THREADS; ++i) EXPECT_EQ(got[std::size_t(i)], got[std::size_t(i % 2)]);
+    for (const auto& [key, values] : got[1].at("blocks").items())
+        EXPECT_EQ(values, got[0].at("blocks").at(key)) << key;
 }
 
 // ------------------------------------------------------------ INIT patch ----
