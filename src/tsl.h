@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 
 namespace zelvane::device {
 class GT1000Simulator;
+class GT1000;
 }
 
 namespace zelvane::tsl {
@@ -208,6 +210,31 @@ void _init_memory(device::GT1000Simulator& sim);
 // the table does not know and values past a block's length are ignored;
 // values are masked to 7 bits. ValueError for a text that is not hexadecimal.
 void _load_param_set(device::GT1000Simulator& sim, const ParamSet& param_set);
+
+// A session over a simulated unit, for the conversions below: never identified
+// (so it works with the GT-1000's blocks), short time-out.
+std::unique_ptr<device::GT1000> _device(std::shared_ptr<device::GT1000Simulator> sim);
+
+// The Patch record of a liveset patch: its bytes laid over the initial bytes
+// in a simulated unit (a fresh one unless `sim` is given), read back whole.
+// A Patch record is a JSON object; see device::GT1000::read_patch.
+Json from_param_set(const ParamSet& param_set,
+                    std::shared_ptr<device::GT1000Simulator> sim = nullptr);
+
+// The liveset patch of a Patch record: every block of the table, the record
+// written over `base` (or over the initial bytes when there is none or it is
+// empty). Bytes no parameter of the record covers keep the base's values.
+ParamSet to_param_set(const Json& patch, const ParamSet* base = nullptr);
+
+// A liveset as Patch records, each with the paramSet it came from under "tsl"
+// and the row's memo under "memo". (liveset name, records).
+std::pair<Json, std::vector<Json>> read_tsl(const fs::path& path);
+
+// Writes Patch records as a liveset, each over the paramSet it keeps under
+// "tsl". The liveset name is `name`, else the first record's name, else the
+// program's name.
+fs::path write_tsl(const fs::path& path, const std::vector<Json>& patches,
+                   const std::optional<std::string>& name = std::nullopt);
 
 namespace testing {
 // Forget the table so that the next blocks() reads the DATA folder again.
