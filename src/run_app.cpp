@@ -1,15 +1,27 @@
 // Entry point of EditorZelvane.
 //
-// The main window does not exist yet: the program loads the parameter
-// database from its DATA folder and reports what it found.
+// The main window does not exist yet: the program sets up its application
+// object and the Bluetooth central, loads the parameter database from its
+// DATA folder and reports what it found.
 
 #include <cstdio>
 #include <exception>
 
-#include "spec.h"
+#include <QCoreApplication>
 
-int main() {
+#include "spec.h"
+#ifdef ZELVANE_HAVE_BLE
+#include "device/ble_qt.h"
+#endif
+
+int main(int argc, char** argv) {
     using namespace zelvane;
+    QCoreApplication app(argc, argv);
+#ifdef ZELVANE_HAVE_BLE
+    // Bluetooth links are built through the Qt central from here on; it needs
+    // the application object above.
+    device::ble::install_qt_central();
+#endif
     try {
         const spec::ParamDatabase& db = spec::load_spec();
         std::size_t params = 0;
