@@ -6,48 +6,12 @@
 #include <set>
 
 #include "device/session_support.h"
+#include "in_flight.h"
 
 namespace zelvane::device::sessiontest {
 namespace {
 
-// Counts the requests in flight as the session sees them: sent and not yet
-// answered in full.
-class CountingFake : public RecordingFake {
-public:
-    using RecordingFake::RecordingFake;
-
-    void send(const SysexMessage& msg) override {
-        if (auto p = sysex::parse(msg); p && p->kind == sysex::Kind::rq1) {
-            std::lock_guard lock(count_);
-            in_flight[{p->address, int(p->size)}].clear();
-            most = std::max(most, in_flight.size());
-            ++asked[{p->address, int(p->size)}];
-        }
-        RecordingFake::send(msg);
-    }
-
-    std::optional<SysexMessage> receive(double timeout) override {
-        auto msg = RecordingFake::receive(timeout);
-        if (msg)
-            if (auto p = sysex::parse(*msg); p && p->kind == sysex::Kind::dt1) {
-                std::lock_guard lock(count_);
-                for (auto it = in_flight.begin(); it != in_flight.end();) {
-                    const auto [a, n] = it->first;
-                    for (std::size_t i = 0; i < p->data.size(); ++i)
-                        if (p->address + std::int64_t(i) >= a &&
-                            p->address + std::int64_t(i) < a + n)
-                            it->second.insert(p->address + std::int64_t(i));
-                    it = std::int64_t(it->second.size()) == n ? in_flight.erase(it) : std::next(it);
-                }
-            }
-        return msg;
-    }
-
-    std::mutex count_;
-    std::map<Piece, std::set<std::int64_t>> in_flight;
-    std::map<Piece, int> asked;
-    std::size_t most = 0;
-};
+using CountingFake = testsupport::InFlightCounting<RecordingFake>;
 
 class PipelineTest : public SessionTest {
 protected:
