@@ -1,0 +1,131 @@
+// A whole patch read over the two real links: Bluetooth LE MIDI through the
+// loopback radio with the simulated unit behind it (pipelined, light and
+// full), and USB MIDI through RtMidi on a JACK server with the simulated unit
+// on virtual ports (tools/simpeer), with and without the link's pacing.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "device/ble.h"
+#include "device/gt1000.h"
+#include "device/midi_ports.h"
+#include "device/simulator.h"
+#include "device/transport.h"
+#include "device/ble_loopback.h"
+#include "device/child_process.h"
+#include "device/in_flight.h"
+#include "tsl.h"
+
+namespace {
+
+using namespace zelvane;
+namespace ble = device::ble;
+
+// Bluetooth LE MIDI: one 20-byte packet per 12 ms pause on the way out; the
+// unit's notifications come back at about the same rate; about 30 ms of
+// round trip, paid once per window of requests in flight.
+constexpr double BLE_PACKET = 0.012, BLE_ROUND_TRIP = 0.030;
+
+using CountingBle = testsupport::InFlightCounting<device::BleTransport>;
+using CountingMidi = testsupport::InFlightCounting<device::MidiTransport>;
+
+void BM_BleReadPatch(benchmark::State& state) {
+    const bool light = state.range(0) != 0;
+    auto sim = std::make_shared<device::GT1000Simulator>();
+    tsl::_init_memory(*sim);
+    std::size_t notified = 0;
+    auto central = std::make_shared<testsupport::LoopbackCentral>();
+    ble::set_central_factory([c = central] { return c; });
+    central->set_peer([sim, &notified](const device::SysexMessage& f) {
+        auto replies = sim->handle(f);
+        for (const auto& r : replies) notified += ble::pack_sysex(r).size();
+        return replies;
+    });
+    device::BleTimings fast;
+    fast.after_unpair = 0.0;
+    fast.before_ready = 0.0;
+    // No pause between packets: the figure is the CPU cost; the link's time
+    // is modelled from the packet counts below.
+    auto link = std::make_shared<CountingBle>("LB:00:00:00:00:01", std::nullopt, nullptr, 0.0, fast);
+    device::GT1000 session(link, 2.0);
+    session.via = "bluetooth";
+    session.pipeline = 8;
+
+    std::size_t written_before = central->writes().size();
+    std::size_t written = 0, requests = 0;
+    for (auto _ : state) {
+        link->asked.clear();
+        const auto patch = session.read_patch("temp", light);
+        benchmark::DoNotOptimize(patch);
+        const std::size_t now = central->writes().size();
+        written += now - written_before;
+        written_before = now;
+        for (const auto& [piece, times] : link->asked) requests += std::size_t(times);
+    }
+    const double n = double(state.iterations());
+    const double out_packets = double(written) / n, in_packets = double(notified) / n;
+    state.counters["packets_out"] = out_packets;
+    state.counters["packets_in"] = in_packets;
+    state.counters["requests"] = double(requests) / n;
+    state.counters["most_in_flight"] = double(link->most);
+    state.counters["stalls"] = double(link->repeats());
+    // Time to the first display: the packets both ways at the link's pace,
+    // and a round trip for every two requests (two 128-byte pieces fit the
+    // 256-byte window).
+    state.counters["modelled_s"] =
+        (out_packets + in_packets) * BLE_PACKET + double(requests) / n / 2.0 * BLE_ROUND_TRIP;
+    session.t->close();
+    ble::set_central_factory(nullptr);
+}
+BENCHMARK(BM_BleReadPatch)->Arg(1)->Arg(0)->ArgName("light")->Unit(benchmark::kMillisecond);
+
+void BM_UsbMidiReadPatch(benchmark::State& state) {
+    const double pace = state.range(0) != 0 ? 0.01 : 0.0;
+    std::unique_ptr<testsupport::Child> jackd;
+    std::string why;
+    if (!testsupport::start_midi_system(jackd, why)) {
+        state.SkipWithError(("no MIDI system: " + why).c_str());
+        return;
+    }
+    testsupport::Child peer({std::string(ZELVANE_BINARY_DIR) + "/tools/simpeer"});
+    if (peer.read_line(10.0).rfind("ready ", 0) != 0) {
+        state.SkipWithError("simpeer did not start");
+        return;
+    }
+    std::optional<device::transport::PortPair> pair;
+    for (int i = 0; i < 50 && !pair; ++i) {
+        pair = device::transport::find_gt1000_ports();
+        if (!pair) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!pair) {
+        state.SkipWithError("simpeer ports not found");
+        return;
+    }
+    {
+        auto link = std::make_shared<CountingMidi>(pair->in_name, pair->out_name, pace);
+        device::GT1000 session(link, 2.0);
+        std::size_t requests = 0;
+        for (auto _ : state) {
+            link->asked.clear();
+            const auto patch = session.read_patch();
+            benchmark::DoNotOptimize(patch);
+            for (const auto& [piece, times] : link->asked) requests += std::size_t(times);
+        }
+        state.counters["requests"] = double(requests) / double(state.iterations());
+        link->close();
+    }
+    device::transport::set_backend_for_tests(nullptr);
+}
+BENCHMARK(BM_UsbMidiReadPatch)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("paced")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+}  // namespace
