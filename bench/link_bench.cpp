@@ -85,6 +85,7 @@ BENCHMARK(BM_BleReadPatch)->Arg(1)->Arg(0)->ArgName("light")->Unit(benchmark::kM
 
 void BM_UsbMidiReadPatch(benchmark::State& state) {
     const double pace = state.range(0) != 0 ? 0.01 : 0.0;
+    testsupport::MidiSystemLock lock;
     std::unique_ptr<testsupport::Child> jackd;
     std::string why;
     if (!testsupport::start_midi_system(jackd, why)) {

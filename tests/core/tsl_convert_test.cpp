@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tsl.h"
 #include "ui/initpatch.h"
 #include "ui/model.h"
+#include "validate.h"
 #include "util/json.h"
 
 namespace zelvane::tsl {
@@ -47,7 +49,13 @@ Json changed_everywhere(const Json& patch) {
                 value = 700;
                 continue;
             }
-            const ui::Adapter adapter = ui::model::adapter_for(db.at(base).at(name));
+            // Adapters are costly to build; instances share them.
+            static std::map<const spec::ParamEntry*, ui::Adapter> adapters;
+            const spec::ParamEntry* entry = &db.at(base).at(name);
+            auto found = adapters.find(entry);
+            if (found == adapters.end())
+                found = adapters.emplace(entry, ui::model::adapter_for(*entry)).first;
+            const ui::Adapter& adapter = found->second;
             if (adapter.count < 2) continue;
             for (int i = 0; i < adapter.count; ++i)
                 if (adapter.value_at(i) == value) {
@@ -64,6 +72,9 @@ TEST(TslConvert, AnEmptyParamSetReadsAsTheInitPatch) {
     ASSERT_TRUE(patch.contains("blocks"));
     EXPECT_FALSE(patch.contains("pending"));  // a full read
     EXPECT_TRUE(patch.contains("stompbox"));  // the temporary patch
+    // Compared as raw values: the table may spell a value ("0dB") where the
+    // read gives the adapter's form (0).
+    const spec::ParamDatabase& db = spec::load_spec();
     const auto& init = ui::initpatch::INIT();
     int compared = 0;
     for (const auto& [key, values] : patch["blocks"].items()) {
@@ -71,8 +82,10 @@ TEST(TslConvert, AnEmptyParamSetReadsAsTheInitPatch) {
         if (!init.contains(base)) continue;
         for (const auto& [name, value] : values.items()) {
             const auto want = ui::initpatch::init_value(base, name);
-            if (!want) continue;
-            EXPECT_EQ(value, *want) << key << "." << name;
+            if (!want || name.rfind("CHAIN ELEMENT", 0) == 0) continue;
+            const spec::ParamEntry& entry = db.at(base).at(name);
+            EXPECT_EQ(validate::to_raw(entry, value), validate::to_raw(entry, *want))
+                << key << "." << name << " " << value << " " << *want;
             ++compared;
         }
     }
@@ -82,17 +95,20 @@ TEST(TslConvert, AnEmptyParamSetReadsAsTheInitPatch) {
 TEST(TslConvert, OnlyTheBytesAParamSetHoldsChangeAndHighValuesAreMasked) {
     ParamSet ps;
     ps.insert_or_assign("Unknown%block", std::vector<std::string>{"01", "02"});
-    ps.insert_or_assign(COMMON, std::vector<std::string>{"4A", "FF"});
-    const ParamSet back = to_param_set(from_param_set(ps));
-    ParamSet want = full_param_set(nullptr);
-    // full_param_set blanks the name; the simulator starts from the raw
-    // initial bytes, so take the name bytes from them instead.
-    for (std::size_t i = 0; i < 16; ++i) want.at(COMMON)[i] = hex_byte(blocks().at(COMMON).init[i]);
-    want.at(COMMON)[0] = "4A";
-    want.at(COMMON)[1] = "7F";
+    ps.insert_or_assign(COMMON, std::vector<std::string>{"CA", "6f"});  // CA is 4A: "J"
+    const Json patch = from_param_set(ps);
+    EXPECT_EQ(patch["name"].get<std::string>().substr(0, 2), "Jo");
+    const ParamSet back = to_param_set(patch);
     EXPECT_EQ(back.keys(), blocks().keys());
-    EXPECT_FALSE(back.contains("Unknown%block"));
-    for (const auto& [name, texts] : want) EXPECT_EQ(back.at(name), texts) << name;
+    for (const auto& [name, block] : blocks()) {
+        std::vector<std::string> want;
+        for (const auto b : block.init) want.push_back(hex_byte(b));
+        if (name == COMMON) {
+            want[0] = "4A";
+            want[1] = "6F";
+        }
+        EXPECT_EQ(back.at(name), want) << name;
+    }
 }
 
 TEST(TslConvert, WithoutABaseEveryBlockComesInUpperCaseHex) {

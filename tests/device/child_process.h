@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,24 @@ public:
 private:
     pid_t pid_ = -1;
     int out_ = -1;
+};
+
+// Held by every test or benchmark that uses the MIDI system: the JACK server
+// one of them starts goes away with it, so two of them (in parallel test
+// processes) must not overlap.
+class MidiSystemLock {
+public:
+    MidiSystemLock() : fd_(::open("/tmp/zelvane-midi-system.lock", O_CREAT | O_RDWR, 0666)) {
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~MidiSystemLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    MidiSystemLock(const MidiSystemLock&) = delete;
+    MidiSystemLock& operator=(const MidiSystemLock&) = delete;
+
+private:
+    int fd_;
 };
 
 // A MIDI system that RtMidi can use: one already running, else a JACK

@@ -50,6 +50,7 @@ protected:
         return pair;
     }
 
+    testsupport::MidiSystemLock lock_;  // first member: taken before SetUp, freed last
     std::unique_ptr<Child> jackd_;
 };
 
