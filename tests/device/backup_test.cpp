@@ -230,7 +230,10 @@ TEST_F(Backups, RefusedFilesWriteNothing) {
 }
 
 TEST_F(Backups, AllSlotsGoIntoOneFileThatRestores) {
-    auto s = identified();
+    // 250 slots are many messages: the plain simulator link, which keeps no
+    // record of them.
+    sim = std::make_shared<GT1000Simulator>();
+    auto s = std::make_unique<GT1000>(std::make_shared<SimTransport>(sim), 0.3);
     store(*s, 1, pattern(1));
     store(*s, 250, pattern(250));
     int calls = 0;

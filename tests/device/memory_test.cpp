@@ -188,6 +188,10 @@ TEST_F(MemoryAreas, PedalboardSwitchesTheMode) {
 
 class Preview : public RealDataSession {
 protected:
+    // Every block but efct and efctB, those two as three ranges, and byte 53
+    // of efctB: the messages before the first stompbox byte.
+    static std::size_t sends_before_stompbox_bytes() { return tsl::blocks().size() - 2 + 3 + 1; }
+
     // A paramSet with every block of the table filled with its own values.
     static tsl::ParamSet full_set() {
         tsl::ParamSet ps;
@@ -269,17 +273,32 @@ TEST_F(Preview, MissingStompboxBlocksStillGoByteByByteAsInitValues) {
     }
 }
 
-TEST_F(Preview, WaitPausesBeforeTheStompboxBytes) {
-    using clock = std::chrono::steady_clock;
-    auto s = open();
+TEST_F(Preview, WaitPausesBeforeTheStompboxBytesOnly) {
+    // A link that notes when each frame left.
+    class TimedLink : public RecordingFake {
+    public:
+        using RecordingFake::RecordingFake;
+        void send(const SysexMessage& msg) override {
+            times.push_back(std::chrono::steady_clock::now());
+            RecordingFake::send(msg);
+        }
+        std::vector<std::chrono::steady_clock::time_point> times;
+    };
     const tsl::ParamSet ps = full_set();
-    auto start = clock::now();
-    s->send_param_set_to_temp(ps, 0.4);
-    EXPECT_GE(clock::now() - start, std::chrono::milliseconds(400));
-    start = clock::now();
-    s->send_param_set_to_temp(ps, 0);
-    s->send_param_set_to_temp(ps, std::nullopt);
-    EXPECT_LT(clock::now() - start, std::chrono::milliseconds(400));
+    const std::size_t blocks = sends_before_stompbox_bytes();
+    for (std::optional<double> wait : {std::optional<double>(0.3), std::optional<double>(0.0),
+                                       std::optional<double>()}) {
+        auto link = std::make_shared<TimedLink>(std::make_shared<GT1000Simulator>());
+        GT1000 s(link, 0.3);
+        s.send_param_set_to_temp(ps, wait);
+        ASSERT_GT(link->times.size(), blocks + 1);
+        const auto gap = link->times[blocks] - link->times[blocks - 1];
+        if (wait.value_or(0) > 0) {
+            EXPECT_GE(gap, std::chrono::milliseconds(300));
+        } else {
+            EXPECT_LT(gap, std::chrono::milliseconds(300));
+        }
+    }
 }
 
 TEST_F(Preview, CancelStopsBeforeTheNextBlock) {
@@ -297,7 +316,7 @@ TEST_F(Preview, CancelStopsBeforeTheNextBlock) {
     }
     // Cancelled at the stompbox byte runs: all blocks went, no byte run.
     const std::size_t before = link->sent().size();
-    const std::size_t blocks = tsl::blocks().size() - 2 + 3 + 1;  // efct/efctB as 3 ranges + byte 53
+    const std::size_t blocks = sends_before_stompbox_bytes();
     int calls = 0;
     EXPECT_FALSE(s->send_param_set_to_temp(ps, 0, [&] { return ++calls > int(blocks); }));
     EXPECT_EQ(writes_from(before).size(), blocks);
