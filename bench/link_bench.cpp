@@ -106,7 +106,9 @@ void BM_UsbMidiReadPatch(benchmark::State& state) {
         state.SkipWithError("simpeer ports not found");
         return;
     }
-    {
+    // A failure must not end the program: the server and the peer would be
+    // left running.
+    try {
         auto link = std::make_shared<CountingMidi>(pair->in_name, pair->out_name, pace);
         device::GT1000 session(link, 2.0);
         std::size_t requests = 0;
@@ -118,6 +120,8 @@ void BM_UsbMidiReadPatch(benchmark::State& state) {
         }
         state.counters["requests"] = double(requests) / double(state.iterations());
         link->close();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
     }
     device::transport::set_backend_for_tests(nullptr);
 }

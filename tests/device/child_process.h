@@ -78,7 +78,7 @@ private:
 // processes) must not overlap.
 class MidiSystemLock {
 public:
-    MidiSystemLock() : fd_(::open("/tmp/zelvane-midi-system.lock", O_CREAT | O_RDWR, 0666)) {
+    MidiSystemLock() : fd_(::open("/tmp/zelvane-midi-system.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666)) {
         if (fd_ >= 0) ::flock(fd_, LOCK_EX);
     }
     ~MidiSystemLock() {
