@@ -40,8 +40,8 @@ std::string type_label(const std::optional<Json>& type) {
 
 // ------------------------------------------------------------- parameters ----
 
-bool GT1000::write_param(std::string_view block, int inst, std::string_view name,
-                         const Json& value, const AreaKey& area) {
+bool GT1000::write_param(std::string_view block, int inst, std::string_view name, const Json& value,
+                         const AreaKey& area) {
     const std::string block_s(block);
     const std::string name_s(name);
     const spec::ParamEntry& p = spec::load_spec().at(block_s).at(name_s);
@@ -66,7 +66,8 @@ bool GT1000::write_param(std::string_view block, int inst, std::string_view name
             const std::pair<int, AreaKey> key{inst, area};
             auto it = std::find_if(pending.begin(), pending.end(),
                                    [&](const auto& entry) { return entry.first == key; });
-            if (it == pending.end()) it = pending.emplace(pending.end(), key, std::vector<AssignEdit>{});
+            if (it == pending.end())
+                it = pending.emplace(pending.end(), key, std::vector<AssignEdit>{});
             it->second.emplace_back(&p, raw);
         }
         // The value is remembered once it is on its way: sent, or queued for
@@ -84,7 +85,8 @@ bool GT1000::write_param(std::string_view block, int inst, std::string_view name
     auto& known = session_detail::area_ctx(*this, area);
     known[{block_s, name_s}] = value;
 
-    const bool moves_time = (block == MDLY && name == "TYPE") || (block == MDLY2 && name == "TIMEx2");
+    const bool moves_time =
+        (block == MDLY && name == "TYPE") || (block == MDLY2 && name == "TIMEx2");
     if (moves_time) {
         auto time = known.find({std::string(MDLY), "TIME"});
         if (time != known.end()) {
@@ -106,8 +108,7 @@ void GT1000::write_chain(std::span<const int> order, const AreaKey& area) {
         data.push_back(std::uint8_t(order[i]));
     }
     const spec::ParamEntry& p = spec::load_spec().at("PatchEfct").at("CHAIN ELEMENT1");
-    send_data(gt1000::block_address("PatchEfct", 1, as_area(area)) + gt1000::param_offset(p),
-              data);
+    send_data(gt1000::block_address("PatchEfct", 1, as_area(area)) + gt1000::param_offset(p), data);
 }
 
 void GT1000::write_name(const std::optional<std::string>& name, const AreaKey& area) {
@@ -201,7 +202,8 @@ int GT1000::_write_patch(const Patch& patch, const AreaKey& area) {
         const std::string param = block == MDLY ? "TYPE" : "TIMEx2";
         auto values = blocks.find(std::string(block));
         if (values == blocks.end() || !values->is_object()) continue;
-        if (auto v = values->find(param); v != values->end()) known[{std::string(block), param}] = *v;
+        if (auto v = values->find(param); v != values->end())
+            known[{std::string(block), param}] = *v;
     }
 
     for (const auto& [key, params] : blocks.items()) {
@@ -209,7 +211,8 @@ int GT1000::_write_patch(const Patch& patch, const AreaKey& area) {
         if (block.starts_with("Sys")) {
             // System settings belong to the unit, not to the patch.
             if (params.is_object())
-                for (const auto& [name, value] : params.items()) skipped.push_back(key + "." + name);
+                for (const auto& [name, value] : params.items())
+                    skipped.push_back(key + "." + name);
             continue;
         }
         if (!params.is_object()) throw ValueError("bloco " + key + " do patch nao e um mapa");

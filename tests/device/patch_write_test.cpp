@@ -251,7 +251,8 @@ TEST_F(PatchWrite, AssignEditRewritesTheWholeBlockFromTheCache) {
     // The same assign of slot 7 is another block with its own cache entry.
     mark();
     s->write_param("PatchAssign", 3, "SW", "ON", 7);
-    EXPECT_EQ(sent_rq1(), (std::vector<Piece>{{address::block_address("PatchAssign", 3, 7), size}}));
+    EXPECT_EQ(sent_rq1(),
+              (std::vector<Piece>{{address::block_address("PatchAssign", 3, 7), size}}));
     EXPECT_TRUE(s->_assign_blocks.contains({3, 7}));
 
     // A later edit of one parameter in a batch wins.
@@ -337,9 +338,9 @@ TEST_F(PatchWrite, NameIsSixteenPrintableCharacters) {
         std::string name;
         std::string sent;
     };
-    for (const Case& c : {Case{"Cantar\u00e9", "Cantar?         "},
-                          Case{"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
-                          Case{"", "                "}}) {
+    for (const Case& c :
+         {Case{"Cantar\u00e9", "Cantar?         "},
+          Case{"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"}, Case{"", "                "}}) {
         mark();
         s->write_name(c.name, 4);
         auto w = sent_dt1();
@@ -504,8 +505,8 @@ TEST_F(PatchWrite, SelectionSendsTheUnitsPatchNumber) {
         int slot;
         Bytes data;
     };
-    for (const Case& c : {Case{1, {0, 0, 0, 0}}, Case{251, {0, 0, 0x0F, 0x0A}},
-                          Case{250, {0, 0, 0x0F, 0x09}}}) {
+    for (const Case& c :
+         {Case{1, {0, 0, 0, 0}}, Case{251, {0, 0, 0x0F, 0x0A}}, Case{250, {0, 0, 0x0F, 0x09}}}) {
         mark();
         const auto before = GT1000::Clock::now();
         s->select_patch(c.slot);
@@ -557,9 +558,9 @@ TEST_F(PatchWrite, LeavingThePedalboardWaitsForTheUnitThenSelectsAnyway) {
     start();
     s->write_timeout = 0.05;
     link->log = std::make_shared<MidiLog>(dir / "midi_log.txt");
-    const std::string line =
-        logged_note("MODE SWITCH = MEMORY: a pedaleira nao mandou nada; trocando de patch assim "
-                    "mesmo");
+    const std::string line = logged_note(
+        "MODE SWITCH = MEMORY: a pedaleira nao mandou nada; trocando de patch assim "
+        "mesmo");
 
     // The simulator outside editor mode answers nothing.
     link->inject(frame(0x1234, {1}));  // waiting before: kept, not an answer
@@ -585,7 +586,6 @@ TEST_F(PatchWrite, LeavingThePedalboardWaitsForTheUnitThenSelectsAnyway) {
     EXPECT_NE(first, std::string::npos);
     EXPECT_EQ(log.find(line, first + 1), std::string::npos);
 }
-
 
 // ------------------------------------------------------------ round trip ----
 
