@@ -27,6 +27,13 @@ constexpr int MAX_DEPTH = 512;
 // Where a value stands in the document, as far as the paramSets need it.
 enum class Place { other, data, patch_list, patch, param_set };
 
+// True when a name stands between quotes as it is, with no escape.
+bool plain_name(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
+    });
+}
+
 // The table's blocks, for a reader that builds paramSets in table shape.
 struct Shape {
     static constexpr std::size_t npos = std::size_t(-1);
@@ -39,9 +46,7 @@ struct Shape {
             index.emplace(name, names.size());
             names.push_back(name);
             sizes.push_back(block.init.size());
-            plain.push_back(std::all_of(name.begin(), name.end(), [](char c) {
-                return static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\';
-            }));
+            plain.push_back(plain_name(name));
         }
     }
 
@@ -93,8 +98,15 @@ private:
     std::vector<ParamSet>* typed_;
     const Shape* shape_;
     // Every patch of a liveset has the same blocks at the same lengths: the
-    // length of the block last seen at a member's position sizes its list.
-    std::vector<std::pair<std::string, std::size_t>> size_hints_;
+    // block last seen at a member's position is expected there again, and
+    // its length sizes the list.
+    struct SizeHint {
+        std::string name;
+        bool plain = false;  // `name` reads as itself between quotes
+        std::size_t size = 0;
+    };
+    std::vector<SizeHint> size_hints_;
+    std::size_t block_count_hint_ = 0;
     std::vector<std::string> unknown_block_;  // the lists of blocks a shaped read leaves out
     std::string escaped_name_;
 
@@ -220,21 +232,42 @@ private:
     // fault, which the general path then reports.
     bool typed_param_set(ParamSet& ps) {
         ++p_;  // '{'
-        if (shape_) ps = shape_->empty;
+        if (shape_)
+            ps = shape_->empty;
+        else
+            ps.reserve(block_count_hint_);
         skip_blanks();
         if (take('}')) return true;
         std::size_t next = 0;  // the table position expected next
         for (std::size_t position = 0;; ++position) {
             if (p_ == end_ || *p_ != '"') return false;
-            const std::optional<std::string_view> known = shaped_name(next);
-            const std::string_view key = known ? *known : member_name();
+            // Files keep one order of blocks: the name expected here is
+            // tried first, which spares the scan of the name and its lookup.
+            std::size_t at = Shape::npos;  // a shaped read: the table position
+            SizeHint* hint = nullptr;      // a plain read: the list's expected size
+            if (shape_) {
+                if (next < shape_->names.size() && take_name(shape_->names[next], shape_->plain[next]))
+                    at = next;
+                else
+                    at = shape_->find(member_name(), next);
+            } else {
+                if (position >= size_hints_.size()) size_hints_.resize(position + 1);
+                hint = &size_hints_[position];
+                if (!take_name(hint->name, hint->plain)) {
+                    const std::string_view key = member_name();
+                    if (hint->name != key) {
+                        hint->name.assign(key);
+                        hint->plain = plain_name(key);
+                        hint->size = 0;
+                    }
+                }
+            }
             skip_blanks();
             if (!take(':')) return false;
             skip_blanks();
             if (!take('[')) return false;
             if (shape_) {
                 // A repeated block takes its last list, as in the general tree.
-                const std::size_t at = shape_->find(key, next);
                 std::vector<std::string>* values = &unknown_block_;
                 if (at != Shape::npos) {
                     values = &(ps.begin() + std::ptrdiff_t(at))->second;
@@ -244,24 +277,20 @@ private:
                 values->clear();
                 if (!hex_list(*values)) return false;
             } else {
-                if (position >= size_hints_.size()) size_hints_.resize(position + 1);
-                auto& [hint_name, hint] = size_hints_[position];
-                if (hint_name != key) {
-                    hint_name.assign(key);
-                    hint = 0;
-                }
                 std::vector<std::string> values;
-                values.reserve(hint);
+                values.reserve(hint->size);
                 if (!hex_list(values)) return false;
-                hint = values.size();
-                ps.insert_or_assign(std::string(key), std::move(values));
+                hint->size = values.size();
+                ps.insert_or_assign(std::string(hint->name), std::move(values));
             }
             skip_blanks();
             if (take(',')) {
                 skip_blanks();
                 continue;
             }
-            return take('}');
+            if (!take('}')) return false;
+            block_count_hint_ = ps.size();
+            return true;
         }
     }
 
@@ -308,19 +337,16 @@ private:
         }
     }
 
-    // The name of the table block at `expected` when it is the member name
-    // whose '"' is next, in its plain form; the file keeps the table's order,
-    // so this nearly always spares the scan and the lookup.
-    std::optional<std::string_view> shaped_name(std::size_t expected) {
-        if (!shape_ || expected >= shape_->names.size() || !shape_->plain[expected])
-            return std::nullopt;
-        const std::string_view name = shape_->names[expected];
+    // Takes the member name whose '"' is next when it is `name` written
+    // plainly; a name that needs an escape never matches.
+    bool take_name(std::string_view name, bool plain) {
+        if (!plain) return false;
         const char* const start = p_ + 1;
         if (std::size_t(end_ - start) <= name.size() ||
             std::memcmp(start, name.data(), name.size()) != 0 || start[name.size()] != '"')
-            return std::nullopt;
+            return false;
         p_ = start + name.size() + 1;
-        return name;
+        return true;
     }
 
     // A member name whose '"' is next: a view of the text itself when it

@@ -97,6 +97,12 @@ public:
         return insert_or_assign_with(
             key, [&]() -> VV&& { return std::forward<VV>(value); }, true);
     }
+    // The same, taking over the key when it is new.
+    template <class VV>
+    V& insert_or_assign(K&& key, VV&& value) {
+        return insert_or_assign_with(
+            std::move(key), [&]() -> VV&& { return std::forward<VV>(value); }, true);
+    }
 
     bool erase(const K& key) {
         const std::size_t pos = position(key);
@@ -156,8 +162,8 @@ private:
         }
     }
 
-    template <class Make>
-    V& insert_or_assign_with(const K& key, Make&& make, bool assign) {
+    template <class KK, class Make>
+    V& insert_or_assign_with(KK&& key, Make&& make, bool assign) {
         if (slots_.size() < 2 * (items_.size() + 1)) rebuild_index(items_.size() + 1);
         const std::uint32_t hash = hash_of(key);
         const std::size_t slot = find_slot(key, hash);
@@ -166,7 +172,7 @@ private:
             if (assign) v = make();
             return v;
         }
-        items_.emplace_back(key, make());
+        items_.emplace_back(std::forward<KK>(key), make());
         slots_[slot] = Slot{hash, std::uint32_t(items_.size())};
         return items_.back().second;
     }
