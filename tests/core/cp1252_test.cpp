@@ -28,6 +28,16 @@ TEST(StrictUtf8, AcceptsWellFormedAndRefusesEveryIllFormedKind) {
         "\xE2\x82",          // truncated three-byte form
     };
     for (const char* b : bad) EXPECT_FALSE(is_strict_utf8(b)) << b;
+    // ASCII is skipped in runs: a fault or a character is seen at any place
+    // inside or after a run, and a character cut by the end of a run is
+    // still read whole.
+    for (std::size_t at = 0; at < 80; ++at) {
+        std::string text(80, 'a');
+        EXPECT_FALSE(is_strict_utf8(text.replace(at, 1, "\xE9"))) << at;
+        text.assign(80, 'a');
+        EXPECT_TRUE(is_strict_utf8(text.insert(at, "\xE2\x82\xAC"))) << at;
+        EXPECT_FALSE(is_strict_utf8(text.insert(at + 3, "\x80"))) << at;
+    }
 }
 
 TEST(Cp1252, DecodesTheCodePageAndRefusesTheFiveUndefinedBytes) {
