@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "counting_link.h"
+#include "device/init_patch.h"
 #include "device/gt1000.h"
 #include "device/simulator.h"
 #include "spec.h"
@@ -20,20 +21,7 @@ using namespace zelvane;
 using namespace zelvane::device;
 using zelvane::bench::CountingLink;
 
-// The INIT patch with every instance of every patch block it knows.
-Patch init_patch() {
-    Json blocks = Json::object();
-    const auto& instances = spec::INSTANCES();
-    for (const auto& [block, values] : ui::initpatch::INIT()) {
-        if (block.starts_with("Sys")) continue;
-        const int* count = instances.get(block);
-        for (int i = 1; i <= (count ? *count : 1); ++i) {
-            Json& b = blocks[i == 1 ? block : block + "[" + std::to_string(i) + "]"];
-            for (const auto& [name, value] : values) b[name] = value;
-        }
-    }
-    return Json{{"name", "INIT PATCH"}, {"blocks", std::move(blocks)}};
-}
+using testsupport::init_patch;
 
 void BM_WriteInitPatchThroughSimulator(benchmark::State& state) {
     const bool warm = state.range(0) != 0;

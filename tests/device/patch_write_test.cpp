@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "device/mdly_time.h"
+#include "device/init_patch.h"
 #include "device/memory_support.h"
 #include "ui/initpatch.h"
 #include "util/errors.h"
@@ -589,20 +590,7 @@ TEST_F(PatchWrite, LeavingThePedalboardWaitsForTheUnitThenSelectsAnyway) {
 
 // ------------------------------------------------------------ round trip ----
 
-// The INIT patch with every instance of every patch block it knows.
-Patch init_patch() {
-    Json blocks = Json::object();
-    const auto& instances = spec::INSTANCES();
-    for (const auto& [block, values] : ui::initpatch::INIT()) {
-        if (block.starts_with("Sys")) continue;
-        const int* count = instances.get(block);
-        for (int i = 1; i <= (count ? *count : 1); ++i) {
-            Json& b = blocks[i == 1 ? block : block + "[" + std::to_string(i) + "]"];
-            for (const auto& [name, value] : values) b[name] = value;
-        }
-    }
-    return Json{{"name", "INIT PATCH"}, {"blocks", std::move(blocks)}};
-}
+using testsupport::init_patch;
 
 // The raw value a display value stands for: "0dB" and 0 are one value.
 // CHAIN ELEMENTs are raw already.
