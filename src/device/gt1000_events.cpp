@@ -5,19 +5,13 @@
 
 #include "device/address.h"
 #include "device/gt1000.h"
+#include "device/gt1000_session_detail.h"
 #include "device/mdly_time.h"
 #include "spec.h"
 
 namespace zelvane::device {
 
-namespace {
-
-bool starts_with_any(std::string_view name, std::span<const std::string_view> prefixes) {
-    return std::any_of(prefixes.begin(), prefixes.end(),
-                       [&](std::string_view p) { return name.starts_with(p); });
-}
-
-}  // namespace
+using session_detail::starts_with_any;
 
 std::pair<std::optional<Json>, bool> GT1000::_mdly(const AreaKey& area) const {
     auto known = ctx.find(area);

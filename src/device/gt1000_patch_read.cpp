@@ -82,11 +82,7 @@ struct Step {
     Kind kind;
 };
 
-bool starts_with_any(std::string_view name, std::span<const std::string_view> prefixes) {
-    for (std::string_view p : prefixes)
-        if (name.starts_with(p)) return true;
-    return false;
-}
+using session_detail::starts_with_any;
 
 std::string block_key(std::string_view block, int inst) {
     std::string key(block);

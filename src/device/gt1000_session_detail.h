@@ -25,6 +25,13 @@ inline double seconds_left(GT1000::Clock::time_point deadline) {
 
 void sleep_seconds(double seconds);
 
+// Whether `name` begins with one of `prefixes` (SKIP, RAW_ONLY ...).
+inline bool starts_with_any(std::string_view name, std::span<const std::string_view> prefixes) {
+    for (std::string_view p : prefixes)
+        if (name.starts_with(p)) return true;
+    return false;
+}
+
 // The address module's form of a session area: a text as a text, an integer
 // as a slot; anything else becomes its JSON text, which area_base refuses.
 address::Area as_area(const GT1000::AreaKey& area);

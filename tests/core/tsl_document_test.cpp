@@ -327,17 +327,6 @@ TEST(LivesetJsonReader, TakesWellFormedParamSetsOutOfTheTree) {
     EXPECT_EQ(parsed.doc["paramSet"], Json::parse(R"({"A": ["00"]})"));
 }
 
-}  // namespace
-}  // namespace zelvane::tsl
-
-namespace zelvane::tsl {
-namespace {
-
-using testsupport::fixture;
-using testsupport::read_file;
-using testsupport::TempDir;
-using testsupport::write_file;
-
 TEST(LivesetFull, CompletesRowsAndCarriesThreeExtraLists) {
     TempDir dir;
     write_file(

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "device/memory_support.h"
 #include "device/session_support.h"
 #include "device/stompbox.h"
 #include "device/transport.h"
@@ -229,13 +230,7 @@ using sessiontest::RecordingFake;
 
 class StompboxSession : public ::testing::Test {
 protected:
-    void SetUp() override {
-        util::paths::set_data_dir_for_tests(testsupport::real_data());
-        spec::testing::reset_database();
-        address::testing::reset();
-        models::testing::reset();
-        gt1000::testing::reset_index();
-    }
+    void SetUp() override { sessiontest::use_real_data(); }
 
     // A session over the plain simulator link, the unit in editor mode.
     std::unique_ptr<GT1000> open_sim(std::string model = "GT-1000") {
