@@ -7,21 +7,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include "device/address.h"
-#include "device/models.h"
-#include "spec.h"
+#include "params/address.h"
+#include "params/models.h"
+#include "params/spec.h"
 #include "util/paths.h"
 
 namespace {
 
-namespace address = zelvane::device::address;
-namespace models = zelvane::device::models;
+namespace address = zelvane::params::address;
+namespace models = zelvane::params::models;
 
 void use_fixture() {
     static const bool done = [] {
         zelvane::util::paths::set_data_dir_for_tests(std::filesystem::path(ZELVANE_SOURCE_DIR) /
                                                      "tests/fixtures/data_address");
-        zelvane::spec::testing::reset_database();
+        zelvane::params::spec::testing::reset_database();
         address::testing::reset();
         models::testing::reset();
         return true;
@@ -47,7 +47,7 @@ BENCHMARK(BM_BlockAddress);
 // Everything a single parameter write needs: its address and its value bytes.
 void BM_ParamWrite(benchmark::State& state) {
     use_fixture();
-    const auto& time = zelvane::spec::load_spec().at("PatchMstDelay").at("TIME");
+    const auto& time = zelvane::params::spec::load_spec().at("PatchMstDelay").at("TIME");
     std::int64_t raw = 0;
     for (auto _ : state) {
         const address::Address at =

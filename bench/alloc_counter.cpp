@@ -12,8 +12,12 @@ constexpr std::size_t kHeader = alignof(std::max_align_t);
 }  // namespace
 
 namespace zelvane::bench {
-std::size_t live_bytes() { return g_live.load(std::memory_order_relaxed); }
-void set_counting(bool on) { g_counting.store(on); }
+std::size_t live_bytes() {
+    return g_live.load(std::memory_order_relaxed);
+}
+void set_counting(bool on) {
+    g_counting.store(on);
+}
 }  // namespace zelvane::bench
 
 void* operator new(std::size_t n) {
@@ -35,7 +39,15 @@ void operator delete(void* q) noexcept {
     std::free(p);
 }
 
-void operator delete(void* q, std::size_t) noexcept { operator delete(q); }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete[](void* q) noexcept { operator delete(q); }
-void operator delete[](void* q, std::size_t) noexcept { operator delete(q); }
+void operator delete(void* q, std::size_t) noexcept {
+    operator delete(q);
+}
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+void operator delete[](void* q) noexcept {
+    operator delete(q);
+}
+void operator delete[](void* q, std::size_t) noexcept {
+    operator delete(q);
+}

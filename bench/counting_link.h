@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "device/transport.h"
+#include "device/link/transport.h"
 
 namespace zelvane::bench {
 

@@ -10,18 +10,18 @@
 
 #include <benchmark/benchmark.h>
 
-#include "display.h"
-#include "spec.h"
-#include "ui/initpatch.h"
+#include "params/display.h"
+#include "params/spec.h"
+#include "params/validate.h"
+#include "ui/logic/initpatch.h"
 #include "util/numtext.h"
 #include "util/paths.h"
-#include "validate.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zelvane::Json;
-namespace spec = zelvane::spec;
+namespace spec = zelvane::params::spec;
 
 fs::path generated_values_data() {
     fs::path d = fs::temp_directory_path() / "zelvane-bench-values";
@@ -74,7 +74,7 @@ fs::path bench_data() {
 // or a number written the way a patch would write it.
 Json sample_value(const std::string& block, const std::string& name, const spec::ParamEntry& e) {
     if (auto v = zelvane::ui::initpatch::init_value(block, name)) return *v;
-    const auto& plan = zelvane::display::_plan(e);
+    const auto& plan = zelvane::params::display::_plan(e);
     if (!plan.ranges.empty()) {
         const auto& r = plan.ranges.front();
         const double mid = r.a + double((r.r1 - r.r0) / 2) * r.step;
@@ -94,7 +94,7 @@ const Workload& workload() {
     static const Workload w = [] {
         zelvane::util::paths::set_data_dir_for_tests(bench_data());
         spec::testing::reset_database();
-        zelvane::display::set_screen_log_hook(nullptr);
+        zelvane::params::display::set_screen_log_hook(nullptr);
         Workload out;
         const auto& db = spec::load_spec();
         for (const auto& [block_name, block] : db) {
@@ -107,7 +107,7 @@ const Workload& workload() {
                     if (!e.value_range) continue;  // section tables
                     Json v = sample_value(block_name, name, e);
                     try {
-                        zelvane::validate::to_raw(e, v);
+                        zelvane::params::validate::to_raw(e, v);
                     } catch (const std::exception&) {
                         continue;  // keep the patch clean so the check measures the good path
                     }
@@ -131,7 +131,7 @@ void BM_ValidateFullPatch(benchmark::State& state) {
     for (const auto& [key, p] : w.patch["blocks"].items()) params += p.size();
     std::size_t issues = 0;
     for (auto _ : state) {
-        auto found = zelvane::validate::validate_patch(w.patch);
+        auto found = zelvane::params::validate::validate_patch(w.patch);
         issues = found.size();
         benchmark::DoNotOptimize(found);
     }
@@ -148,7 +148,7 @@ void BM_ToRawPerValue(benchmark::State& state) {
     const Workload& w = workload();
     for (auto _ : state)
         for (const auto& [entry, value] : w.values)
-            benchmark::DoNotOptimize(zelvane::validate::to_raw(*entry, value));
+            benchmark::DoNotOptimize(zelvane::params::validate::to_raw(*entry, value));
     state.counters["values"] = double(w.values.size());
     state.counters["ns_per_value"] =
         benchmark::Counter(double(w.values.size()) * double(state.iterations()),

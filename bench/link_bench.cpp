@@ -10,15 +10,15 @@
 #include <string>
 #include <thread>
 
-#include "device/ble.h"
-#include "device/gt1000.h"
-#include "device/midi_ports.h"
-#include "device/simulator.h"
-#include "device/transport.h"
-#include "device/ble_loopback.h"
-#include "device/child_process.h"
-#include "device/in_flight.h"
-#include "tsl.h"
+#include "device/link/ble.h"
+#include "device/link/midi_ports.h"
+#include "device/link/simulator.h"
+#include "device/link/transport.h"
+#include "device/session/gt1000.h"
+#include "files/tsl.h"
+#include "support/ble_loopback.h"
+#include "support/child_process.h"
+#include "support/in_flight.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ using CountingMidi = testsupport::InFlightCounting<device::MidiTransport>;
 void BM_BleReadPatch(benchmark::State& state) {
     const bool light = state.range(0) != 0;
     auto sim = std::make_shared<device::GT1000Simulator>();
-    tsl::_init_memory(*sim);
+    files::tsl::_init_memory(*sim);
     std::size_t notified = 0;
     auto central = std::make_shared<testsupport::LoopbackCentral>();
     ble::set_central_factory([c = central] { return c; });
@@ -50,7 +50,8 @@ void BM_BleReadPatch(benchmark::State& state) {
     fast.before_ready = 0.0;
     // No pause between packets: the figure is the CPU cost; the link's time
     // is modelled from the packet counts below.
-    auto link = std::make_shared<CountingBle>("LB:00:00:00:00:01", std::nullopt, nullptr, 0.0, fast);
+    auto link =
+        std::make_shared<CountingBle>("LB:00:00:00:00:01", std::nullopt, nullptr, 0.0, fast);
     device::GT1000 session(link, 2.0);
     session.via = "bluetooth";
     session.pipeline = 8;

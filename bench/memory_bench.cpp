@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "device/gt1000.h"
-#include "device/simulator.h"
-#include "device/transport.h"
+#include "device/link/simulator.h"
+#include "device/link/transport.h"
+#include "device/session/gt1000.h"
 
 namespace {
 

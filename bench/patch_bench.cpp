@@ -11,13 +11,13 @@
 #include <memory>
 
 #include "counting_link.h"
-#include "device/address.h"
-#include "device/gt1000.h"
-#include "device/models.h"
-#include "device/simulator.h"
-#include "device/transport.h"
-#include "spec.h"
-#include "tsl.h"
+#include "device/link/simulator.h"
+#include "device/link/transport.h"
+#include "device/session/gt1000.h"
+#include "files/tsl.h"
+#include "params/address.h"
+#include "params/models.h"
+#include "params/spec.h"
 #include "util/paths.h"
 
 namespace {
@@ -28,10 +28,10 @@ void use_real_data() {
     const auto real = std::filesystem::path(ZELVANE_SOURCE_DIR) / "data";
     if (zelvane::util::paths::data_dir() == real) return;
     zelvane::util::paths::set_data_dir_for_tests(real);
-    zelvane::spec::testing::reset_database();
-    address::testing::reset();
-    models::testing::reset();
-    zelvane::tsl::testing::reset_blocks();
+    zelvane::params::spec::testing::reset_database();
+    zelvane::params::address::testing::reset();
+    zelvane::params::models::testing::reset();
+    zelvane::files::tsl::testing::reset_blocks();
     gt1000::testing::reset_index();
 }
 
@@ -40,7 +40,7 @@ using zelvane::bench::CountingLink;
 void read_patches(benchmark::State& state, bool light, int pipeline) {
     use_real_data();
     auto sim = std::make_shared<GT1000Simulator>();
-    zelvane::tsl::_init_memory(*sim);
+    zelvane::files::tsl::_init_memory(*sim);
     auto link = std::make_shared<CountingLink>(sim);
     GT1000 session(link, 0.5);
     session.pipeline = pipeline;

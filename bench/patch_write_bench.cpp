@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "counting_link.h"
-#include "device/init_patch.h"
-#include "device/gt1000.h"
-#include "device/simulator.h"
-#include "spec.h"
-#include "ui/initpatch.h"
+#include "device/link/simulator.h"
+#include "device/session/gt1000.h"
+#include "params/spec.h"
+#include "support/init_patch.h"
+#include "ui/logic/initpatch.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ using testsupport::init_patch;
 
 void BM_WriteInitPatchThroughSimulator(benchmark::State& state) {
     const bool warm = state.range(0) != 0;
-    spec::load_spec();
+    params::spec::load_spec();
     const Patch patch = init_patch();
     auto sim = std::make_shared<GT1000Simulator>();
     auto link = std::make_shared<CountingLink>(sim);

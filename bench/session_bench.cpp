@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "counting_link.h"
-#include "device/address.h"
-#include "device/gt1000.h"
-#include "device/simulator.h"
-#include "device/transport.h"
+#include "device/link/simulator.h"
+#include "device/link/transport.h"
+#include "device/session/gt1000.h"
+#include "params/address.h"
 
 namespace {
 
@@ -29,9 +29,11 @@ using zelvane::bench::CountingLink;
 
 std::vector<Piece> temp_patch_pieces() {
     std::vector<Piece> out;
-    for (std::string_view section : address::SECTIONS) {
-        const auto base = address::area_base(section, address::Area::temp());
-        for (const Piece& p : GT1000::_pieces(base, address::section_size(section)))
+    for (std::string_view section : zelvane::params::address::SECTIONS) {
+        const auto base =
+            zelvane::params::address::area_base(section, zelvane::params::address::Area::temp());
+        for (const Piece& p :
+             GT1000::_pieces(base, zelvane::params::address::section_size(section)))
             out.push_back(p);
     }
     return out;

@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
-#include "spec.h"
+#include "params/spec.h"
 #include "util/json.h"
 
 namespace {
@@ -27,8 +27,14 @@ fs::path generated_data() {
             for (int p = 0; p < 50; ++p) {
                 Json e = {{"offset", {p / 128, p % 128}}};
                 switch (p % 4) {
-                    case 0: e["value_range"] = {0, 1}; e["values"] = {{"OFF", 0}, {"ON", 1}}; break;
-                    case 1: e["value_range"] = {0, 100}; e["values"] = {{"0-100", 0}}; break;
+                    case 0:
+                        e["value_range"] = {0, 1};
+                        e["values"] = {{"OFF", 0}, {"ON", 1}};
+                        break;
+                    case 1:
+                        e["value_range"] = {0, 100};
+                        e["values"] = {{"0-100", 0}};
+                        break;
                     case 2:
                         e["value_range"] = {0, 2001};
                         e["bytes"] = 4;
@@ -44,7 +50,9 @@ fs::path generated_data() {
             }
             const std::string name = "PatchBlock" + std::to_string(b);
             std::ofstream(d / "specs" / (name + ".json")) << block.dump();
-            if (b % 6 == 0) overrides[name] = {{"PARAM 0", {{"values", {{"AUTO", 2}}}, {"value_range", {0, 2}}}}};
+            if (b % 6 == 0)
+                overrides[name] = {
+                    {"PARAM 0", {{"values", {{"AUTO", 2}}}, {"value_range", {0, 2}}}}};
         }
         std::ofstream(d / "overrides.json") << overrides.dump();
         return d;
@@ -56,7 +64,7 @@ void BM_LoadSpecCold(benchmark::State& state) {
     const fs::path data = generated_data();
     std::size_t params = 0;
     for (auto _ : state) {
-        auto db = zelvane::spec::build_database(data);
+        auto db = zelvane::params::spec::build_database(data);
         params = 0;
         for (const auto& [name, block] : *db) params += block.size();
         benchmark::DoNotOptimize(db);
@@ -65,13 +73,13 @@ void BM_LoadSpecCold(benchmark::State& state) {
         db.reset();
         state.ResumeTiming();
     }
-    std::unique_ptr<zelvane::spec::ParamDatabase> kept;
+    std::unique_ptr<zelvane::params::spec::ParamDatabase> kept;
     const std::size_t bytes =
-        zelvane::bench::bytes_kept_by([&] { kept = zelvane::spec::build_database(data); });
+        zelvane::bench::bytes_kept_by([&] { kept = zelvane::params::spec::build_database(data); });
     state.counters["params"] = double(params);
-    state.counters["ns_per_param"] = benchmark::Counter(
-        double(params) * double(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_param"] =
+        benchmark::Counter(double(params) * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["bytes_per_param"] = double(bytes) / double(params);
 }
 BENCHMARK(BM_LoadSpecCold)->Unit(benchmark::kMillisecond);

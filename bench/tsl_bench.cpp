@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "tsl.h"
+#include "files/tsl.h"
 
 namespace {
 
@@ -17,14 +17,14 @@ using namespace zelvane;
 
 constexpr int PATCHES = 250;
 
-std::vector<tsl::LivesetRow> liveset_rows() {
-    std::vector<tsl::LivesetRow> rows(PATCHES);
+std::vector<files::tsl::LivesetRow> liveset_rows() {
+    std::vector<files::tsl::LivesetRow> rows(PATCHES);
     for (int p = 0; p < PATCHES; ++p) {
-        tsl::ParamSet ps = tsl::full_param_set(nullptr);
+        files::tsl::ParamSet ps = files::tsl::full_param_set(nullptr);
         int k = p;
         for (auto& [name, values] : ps)
-            for (auto& v : values) v = tsl::hex_byte((k += 13) & 0x7F);
-        tsl::set_patch_name(ps, "Patch " + std::to_string(p + 1));
+            for (auto& v : values) v = files::tsl::hex_byte((k += 13) & 0x7F);
+        files::tsl::set_patch_name(ps, "Patch " + std::to_string(p + 1));
         rows[p].param_set = std::move(ps);
         rows[p].memo = p % 10 ? "" : "memo do patch " + std::to_string(p);
     }
@@ -34,7 +34,7 @@ std::vector<tsl::LivesetRow> liveset_rows() {
 const fs::path& liveset_file() {
     static const fs::path file = [] {
         const fs::path f = fs::temp_directory_path() / "zelvane-bench-liveset.tsl";
-        tsl::write_liveset(f, "Bench", liveset_rows());
+        files::tsl::write_liveset(f, "Bench", liveset_rows());
         return f;
     }();
     return file;
@@ -52,7 +52,7 @@ void per_patch(benchmark::State& state) {
 void BM_LivesetReadFull(benchmark::State& state) {
     const fs::path file = liveset_file();
     for (auto _ : state) {
-        auto liveset = tsl::read_liveset_full(file);
+        auto liveset = files::tsl::read_liveset_full(file);
         benchmark::DoNotOptimize(liveset);
     }
     per_patch(state);
@@ -63,7 +63,7 @@ BENCHMARK(BM_LivesetReadFull)->Unit(benchmark::kMillisecond);
 void BM_LivesetReadRows(benchmark::State& state) {
     const fs::path file = liveset_file();
     for (auto _ : state) {
-        auto liveset = tsl::_read_rows_for_patches(file);
+        auto liveset = files::tsl::_read_rows_for_patches(file);
         benchmark::DoNotOptimize(liveset);
     }
     per_patch(state);
@@ -74,7 +74,7 @@ BENCHMARK(BM_LivesetReadRows)->Unit(benchmark::kMillisecond);
 void BM_LivesetWrite(benchmark::State& state) {
     const auto rows = liveset_rows();
     const fs::path out = fs::temp_directory_path() / "zelvane-bench-liveset-out.tsl";
-    for (auto _ : state) tsl::write_liveset(out, "Bench", rows);
+    for (auto _ : state) files::tsl::write_liveset(out, "Bench", rows);
     per_patch(state);
 }
 BENCHMARK(BM_LivesetWrite)->Unit(benchmark::kMillisecond);

@@ -8,7 +8,9 @@
 namespace zelvane::util::arith {
 
 // The nearest integer, a half going to the even neighbour (2.5 -> 2, 3.5 -> 4).
-inline double round_half_even(double x) { return std::nearbyint(x); }
+inline double round_half_even(double x) {
+    return std::nearbyint(x);
+}
 
 // round_half_even as an integer; a value that is not finite or does not fit
 // raises ValueError.

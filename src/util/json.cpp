@@ -20,7 +20,11 @@ void append_u_escape(std::string& out, unsigned cp) {
 // Decodes one UTF-8 sequence at s[i]; advances i. Invalid bytes fail.
 unsigned next_code_point(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i]);
-    int len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    int len = b0 < 0x80           ? 1
+              : (b0 >> 5) == 0x6  ? 2
+              : (b0 >> 4) == 0xE  ? 3
+              : (b0 >> 3) == 0x1E ? 4
+                                  : 0;
     if (len == 0 || i + std::size_t(len) > s.size()) throw ValueError("texto UTF-8 invalido");
     unsigned cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
     for (int k = 1; k < len; ++k) {
@@ -40,13 +44,27 @@ void write_string(std::string& out, std::string_view s, bool ascii) {
         if (c < 0x80) {
             ++i;
             switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
                 default:
                     if (c < 0x20 || (ascii && c == 0x7F))
                         append_u_escape(out, c);
@@ -83,12 +101,24 @@ void newline(std::string& out, const Style& st, int level) {
 
 void write_value(std::string& out, const Json& v, const Style& st, int level) {
     switch (v.type()) {
-        case Json::value_t::null: out += "null"; return;
-        case Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return;
-        case Json::value_t::number_integer: out += std::to_string(v.get<std::int64_t>()); return;
-        case Json::value_t::number_unsigned: out += std::to_string(v.get<std::uint64_t>()); return;
-        case Json::value_t::number_float: out += float_text(v.get<double>()); return;
-        case Json::value_t::string: write_string(out, v.get_ref<const std::string&>(), st.ascii); return;
+        case Json::value_t::null:
+            out += "null";
+            return;
+        case Json::value_t::boolean:
+            out += v.get<bool>() ? "true" : "false";
+            return;
+        case Json::value_t::number_integer:
+            out += std::to_string(v.get<std::int64_t>());
+            return;
+        case Json::value_t::number_unsigned:
+            out += std::to_string(v.get<std::uint64_t>());
+            return;
+        case Json::value_t::number_float:
+            out += float_text(v.get<double>());
+            return;
+        case Json::value_t::string:
+            write_string(out, v.get_ref<const std::string&>(), st.ascii);
+            return;
         case Json::value_t::array: {
             if (v.empty()) {
                 out += "[]";
@@ -126,7 +156,8 @@ void write_value(std::string& out, const Json& v, const Style& st, int level) {
             return;
         }
         case Json::value_t::binary:
-        case Json::value_t::discarded: throw ValueError("valor JSON invalido");
+        case Json::value_t::discarded:
+            throw ValueError("valor JSON invalido");
     }
 }
 
@@ -151,7 +182,8 @@ Json read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::filesystem::filesystem_error(
-            "nao foi possivel abrir", path, std::make_error_code(std::errc::no_such_file_or_directory));
+            "nao foi possivel abrir", path,
+            std::make_error_code(std::errc::no_such_file_or_directory));
     std::ostringstream ss;
     ss << in.rdbuf();
     return parse(ss.str(), path.string());
@@ -159,11 +191,16 @@ Json read_file(const std::filesystem::path& path) {
 
 std::string to_text(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::string: return value.get<std::string>();
-        case Json::value_t::boolean: return value.get<bool>() ? "True" : "False";
-        case Json::value_t::null: return "None";
-        case Json::value_t::number_float: return numtext::shortest(value.get<double>());
-        default: return dump(value, Style::one_line(false));
+        case Json::value_t::string:
+            return value.get<std::string>();
+        case Json::value_t::boolean:
+            return value.get<bool>() ? "True" : "False";
+        case Json::value_t::null:
+            return "None";
+        case Json::value_t::number_float:
+            return numtext::shortest(value.get<double>());
+        default:
+            return dump(value, Style::one_line(false));
     }
 }
 

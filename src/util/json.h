@@ -16,10 +16,10 @@ namespace util::json {
 // How a JSON text is laid out. The presets cover every form the program's
 // files need; each is pinned byte for byte by tests.
 struct Style {
-    int indent = -1;             // < 0: everything on one line
+    int indent = -1;              // < 0: everything on one line
     std::string item_sep = ", ";  // between elements and members
     std::string key_sep = ": ";   // between a member name and its value
-    bool ascii = true;           // characters outside ASCII as \u escapes
+    bool ascii = true;            // characters outside ASCII as \u escapes
 
     // {"a":1,"b":[1,2]}
     static Style compact(bool ascii = true) { return {-1, ",", ":", ascii}; }

@@ -65,6 +65,8 @@ std::string fixed(double x, int decimals) {
     return std::string(buf, res.ptr);
 }
 
-std::string integer(std::int64_t x) { return std::to_string(x); }
+std::string integer(std::int64_t x) {
+    return std::to_string(x);
+}
 
 }  // namespace zelvane::util::numtext

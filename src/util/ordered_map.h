@@ -89,7 +89,10 @@ public:
         throw KeyError(key_text(key));
     }
 
-    V& operator[](const K& key) { return insert_or_assign_with(key, [] { return V{}; }, false); }
+    V& operator[](const K& key) {
+        return insert_or_assign_with(
+            key, [] { return V{}; }, false);
+    }
 
     // Sets the value; a new key goes to the end, an existing key keeps its place.
     template <class VV>
@@ -119,7 +122,9 @@ public:
         return out;
     }
 
-    friend bool operator==(const OrderedMap& a, const OrderedMap& b) { return a.items_ == b.items_; }
+    friend bool operator==(const OrderedMap& a, const OrderedMap& b) {
+        return a.items_ == b.items_;
+    }
 
 private:
     // One place of the index: the key's hash (its low bits), and its

@@ -13,7 +13,8 @@ namespace zelvane::util {
 // included). Items are independent; when some fail, the failure of the lowest
 // index is rethrown after all have run, so the error does not depend on timing.
 template <class F>
-void parallel_for(std::size_t n, F&& f, std::size_t max_threads = 8, std::size_t min_per_thread = 4) {
+void parallel_for(std::size_t n, F&& f, std::size_t max_threads = 8,
+                  std::size_t min_per_thread = 4) {
     std::vector<std::exception_ptr> errors(n);
     std::atomic<std::size_t> next{0};
     auto work = [&] {

@@ -77,7 +77,9 @@ fs::path config_dir() {
 #endif
 }
 
-fs::path documents_dir() { return home_dir() / "Documents" / "Zelvane"; }
+fs::path documents_dir() {
+    return home_dir() / "Documents" / "Zelvane";
+}
 
 fs::path temp_dir() {
     for (const char* name : {"TMPDIR", "TEMP", "TMP"})

@@ -8,8 +8,12 @@
 
 namespace zelvane::util::text {
 
-inline QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-inline std::string u8(const QString& s) { return s.toStdString(); }
+inline QString q(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+inline std::string u8(const QString& s) {
+    return s.toStdString();
+}
 
 // A regular expression with Unicode classes: \d, \w, \s and \b follow Unicode,
 // as the value rules expect ("٣" is a digit, "é" a word character).

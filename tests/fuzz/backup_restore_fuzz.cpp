@@ -12,8 +12,8 @@
 
 #include <unistd.h>
 
-#include "device/gt1000.h"
-#include "device/simulator.h"
+#include "device/link/simulator.h"
+#include "device/session/gt1000.h"
 #include "util/errors.h"
 #include "util/paths.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "device/ble.h"
+#include "device/link/ble.h"
 
 namespace ble = zelvane::device::ble;
 

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "device/address.h"
-#include "device/models.h"
+#include "params/address.h"
+#include "params/models.h"
 #include "util/errors.h"
 
 namespace {
@@ -51,14 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path& dir = folder();
 
     put(dir / "model_marks.json", text);
-    expect_own_errors([&] { (void)device::models::read_marks(dir); });
+    expect_own_errors([&] { (void)params::models::read_marks(dir); });
 
     put(dir / "system_blocks.json", text);
-    const device::address::SystemBlockTable none;
-    expect_own_errors([&] { (void)device::address::build_system_blocks(dir); });
+    const params::address::SystemBlockTable none;
+    expect_own_errors([&] { (void)params::address::build_system_blocks(dir); });
 
     put(dir / "specs" / "Patch2.json", text);
-    expect_own_errors([&] { (void)device::address::build_locations(dir, none); });
+    expect_own_errors([&] { (void)params::address::build_locations(dir, none); });
     put(dir / "specs" / "Patch2.json", "{}");
     return 0;
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "display.h"
-#include "spec.h"
+#include "params/display.h"
+#include "params/spec.h"
 #include "util/errors.h"
 #include "util/json.h"
 
@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (doc.is_object()) {
             for (auto it = doc.begin(); it != doc.end(); ++it) {
                 try {
-                    spec::ParamEntry e = spec::ParamEntry::from_json(it.value(), it.key());
-                    (void)display::repair_sequence(e);
+                    params::spec::ParamEntry e =
+                        params::spec::ParamEntry::from_json(it.value(), it.key());
+                    (void)params::display::repair_sequence(e);
                     (void)util::json::dump(e.to_json(), util::json::Style::indented(2));
                 } catch (const ValueError&) {
                 }
@@ -28,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)util::json::dump(doc, util::json::Style::compact(true));
     } catch (const ValueError&) {
     }
-    (void)display::parse_qty(text);
-    (void)display::parse_range(text);
+    (void)params::display::parse_qty(text);
+    (void)params::display::parse_range(text);
     try {
-        (void)display::_count(text);
+        (void)params::display::_count(text);
     } catch (const ValueError&) {
         // A range too wide to count ("0-99999999999999999999") is refused.
     }

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <span>
 
-#include "device/gt1000.h"
-#include "device/simulator.h"
-#include "device/sysex.h"
+#include "device/link/simulator.h"
+#include "device/protocol/sysex.h"
+#include "device/session/gt1000.h"
 #include "util/paths.h"
 
 using namespace zelvane::device;

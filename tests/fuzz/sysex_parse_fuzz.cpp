@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "device/sysex.h"
+#include "device/protocol/sysex.h"
 
 using namespace zelvane::device;
 

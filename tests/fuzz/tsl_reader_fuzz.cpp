@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "tsl.h"
+#include "files/tsl.h"
 #include "util/cp1252.h"
 #include "util/errors.h"
 #include "util/paths.h"
@@ -52,9 +52,9 @@ void compare_readers(std::string_view text) {
         general_ok = false;
     }
     try {
-        const Json own = tsl::_parse_json(text);
+        const Json own = files::tsl::_parse_json(text);
         if (!general_ok || !(own == general)) std::abort();
-    } catch (const tsl::TslError& e) {
+    } catch (const files::tsl::TslError& e) {
         // Only the nesting limit is the liveset reader's own.
         if (general_ok && std::string(e.what()).find("aninhados") == std::string::npos)
             std::abort();
@@ -72,22 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         f.write(reinterpret_cast<const char*>(data), std::streamsize(size));
     }
     use_source_data();
-    tsl::Liveset first;
+    files::tsl::Liveset first;
     try {
-        first = tsl::_read_rows_for_patches(in);
+        first = files::tsl::_read_rows_for_patches(in);
     } catch (const ValueError&) {  // TslError included
         return 0;
     }
-    tsl::write_liveset(out, first.name, first.rows);
-    const tsl::Liveset again = tsl::_read_rows_for_patches(out);
+    files::tsl::write_liveset(out, first.name, first.rows);
+    const files::tsl::Liveset again = files::tsl::_read_rows_for_patches(out);
     if (!(again.name == first.name) || !(again.rows == first.rows)) std::abort();
-    for (const auto& row : first.rows) (void)tsl::patch_name(row.param_set);
+    for (const auto& row : first.rows) (void)files::tsl::patch_name(row.param_set);
 
     // The library's reader completes the same rows; its own round trip is
     // exact too.
-    tsl::Liveset full;
+    files::tsl::Liveset full;
     try {
-        full = tsl::read_liveset_full(in);
+        full = files::tsl::read_liveset_full(in);
     } catch (const ValueError&) {  // an unreadable "formatRev"
         return 0;
     }
@@ -96,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // completion of the row as the patch-level reader gives it.
     for (std::size_t r = 0; r < full.rows.size(); ++r)
         if (!(full.rows[r].memo == first.rows[r].memo) ||
-            !(full.rows[r].param_set == tsl::full_param_set(first.rows[r].param_set)))
+            !(full.rows[r].param_set == files::tsl::full_param_set(first.rows[r].param_set)))
             std::abort();
-    tsl::write_liveset(out, full.name, full.rows, full.extra);
-    const tsl::Liveset full_again = tsl::read_liveset_full(out);
+    files::tsl::write_liveset(out, full.name, full.rows, full.extra);
+    const files::tsl::Liveset full_again = files::tsl::read_liveset_full(out);
     if (!(full_again.rows == full.rows) || full_again.extra != full.extra) std::abort();
     return 0;
 }

@@ -12,7 +12,8 @@
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    const fs::path base = fs::temp_directory_path() / ("zelvane-test-" + std::to_string(::getpid()));
+    const fs::path base =
+        fs::temp_directory_path() / ("zelvane-test-" + std::to_string(::getpid()));
     fs::create_directories(base / "home");
     fs::create_directories(base / "tmp");
     ::setenv("HOME", (base / "home").c_str(), 1);

@@ -37,8 +37,12 @@ std::string read_file(const fs::path& path) {
     return s.str();
 }
 
-fs::path fixture(const std::string& name) { return fs::path(ZELVANE_FIXTURES_DIR) / name; }
+fs::path fixture(const std::string& name) {
+    return fs::path(ZELVANE_FIXTURES_DIR) / name;
+}
 
-fs::path real_data() { return fs::path(ZELVANE_SOURCE_DIR) / "data"; }
+fs::path real_data() {
+    return fs::path(ZELVANE_SOURCE_DIR) / "data";
+}
 
 }  // namespace zelvane::testsupport

@@ -90,9 +90,8 @@ TEST(LazySlot, EveryThreadSeesOneValue) {
     std::vector<std::thread> threads;
     std::vector<const std::string*> seen(8);
     for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&, i] {
-            seen[std::size_t(i)] = &slot.get([i] { return "v" + std::to_string(i); });
-        });
+        threads.emplace_back(
+            [&, i] { seen[std::size_t(i)] = &slot.get([i] { return "v" + std::to_string(i); }); });
     for (auto& t : threads) t.join();
     for (const auto* p : seen) EXPECT_EQ(p, seen[0]);
 }

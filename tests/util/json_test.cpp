@@ -19,9 +19,10 @@ TEST(JsonWriter, GoldenForms) {
     EXPECT_EQ(dump(v, Style::compact(false)),
               "{\"nome\":\"Ação\",\"n\":[1,2.5,100.0,true,null],\"vazio\":{},\"l\":[],"
               "\"q\":\"a\\\"b\\\\c\\n\\u0001\x7f\",\"emoji\":\"🎸\"}");
-    EXPECT_EQ(dump(v, Style::one_line()),
-              R"({"nome": "A\u00e7\u00e3o", "n": [1, 2.5, 100.0, true, null], "vazio": {}, "l": [], )"
-              R"("q": "a\"b\\c\n\u0001\u007f", "emoji": "\ud83c\udfb8"})");
+    EXPECT_EQ(
+        dump(v, Style::one_line()),
+        R"({"nome": "A\u00e7\u00e3o", "n": [1, 2.5, 100.0, true, null], "vazio": {}, "l": [], )"
+        R"("q": "a\"b\\c\n\u0001\u007f", "emoji": "\ud83c\udfb8"})");
     const Json small = Json::parse(R"({"a": [1, {"b": "é"}], "c": {}})");
     EXPECT_EQ(dump(small, Style::indented(1)),
               "{\n \"a\": [\n  1,\n  {\n   \"b\": \"\\u00e9\"\n  }\n ],\n \"c\": {}\n}");

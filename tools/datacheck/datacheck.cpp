@@ -16,18 +16,18 @@
 #include <vector>
 
 #include "../datagen/keys.h"
-#include "device/address.h"
-#include "device/gt1000.h"
-#include "device/models.h"
-#include "display.h"
+#include "device/session/gt1000.h"
 #include "facts.h"
-#include "prompt.h"
-#include "spec.h"
-#include "tsl.h"
-#include "ui/initpatch.h"
+#include "files/tsl.h"
+#include "params/address.h"
+#include "params/display.h"
+#include "params/fx_types.h"
+#include "params/models.h"
+#include "params/spec.h"
+#include "params/validate.h"
+#include "ui/logic/initpatch.h"
 #include "util/json.h"
 #include "util/paths.h"
-#include "validate.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ public:
 
     int run() {
         try {
-            db_ = &spec::load_spec();
+            db_ = &params::spec::load_spec();
         } catch (const std::exception& e) {
             problem("specs", "load",
                     std::string("the program's loader refuses the data: ") + e.what());
@@ -105,8 +105,8 @@ public:
 
 private:
     fs::path data_;
-    const spec::ParamDatabase* db_ = nullptr;
-    const device::models::Marks* marks_ = nullptr;
+    const params::spec::ParamDatabase* db_ = nullptr;
+    const params::models::Marks* marks_ = nullptr;
     // (block, instance) -> location, in the order the program builds it.
     std::vector<std::pair<std::pair<std::string, int>, Location>> locations_;
     std::map<std::string, std::vector<std::int64_t>> system_;  // block -> [base, count, stride]
@@ -141,8 +141,8 @@ private:
         return std::find(SECTIONS.begin(), SECTIONS.end(), block) != SECTIONS.end();
     }
 
-    const spec::ParamEntry* param(const std::string& block, const std::string& name) const {
-        const spec::Block* b = db_->get(block);
+    const params::spec::ParamEntry* param(const std::string& block, const std::string& name) const {
+        const params::spec::Block* b = db_->get(block);
         if (!b) return nullptr;
         auto it = b->find(name);
         return it == b->end() ? nullptr : &it->second;
@@ -159,7 +159,7 @@ private:
         for (const auto& de : fs::directory_iterator(data_ / "specs")) {
             if (de.path().extension() != ".json") continue;
             const std::string block = de.path().stem().string();
-            if (spec::SKIP().count(block) || is_section_table(block)) continue;
+            if (params::spec::SKIP().count(block) || is_section_table(block)) continue;
             const std::string rel = "specs/" + de.path().filename().string();
             const auto doc = read(rel);
             if (!doc) continue;
@@ -178,9 +178,9 @@ private:
                 }
                 for (auto m = v.begin(); m != v.end(); ++m)
                     if (RESERVED.count(m.key())) problem(rel, name, "reserved key " + m.key());
-                spec::ParamEntry e;
+                params::spec::ParamEntry e;
                 try {
-                    e = spec::ParamEntry::from_json(v, block + "." + name);
+                    e = params::spec::ParamEntry::from_json(v, block + "." + name);
                 } catch (const std::exception& ex) {
                     problem(rel, name, ex.what());
                     continue;
@@ -209,20 +209,21 @@ private:
                                 " byte(s)");
                 // A range label the value plan cannot use as a range would
                 // turn every number of that range into a refusal.
-                const display::ValuePlan& plan = display::_plan(e);
+                const params::display::ValuePlan& plan = params::display::_plan(e);
                 for (const auto& [label, raw] : e.values) {
                     if (raw < lo || raw > hi)
                         problem(rel, name, "label " + label + " outside the value range");
-                    const bool planned =
-                        std::any_of(plan.ranges.begin(), plan.ranges.end(),
-                                    [r0 = raw](const display::PlanRange& r) { return r.r0 == r0; });
-                    if (display::parse_range(label) && !planned)
+                    const bool planned = std::any_of(
+                        plan.ranges.begin(), plan.ranges.end(),
+                        [r0 = raw](const params::display::PlanRange& r) { return r.r0 == r0; });
+                    if (params::display::parse_range(label) && !planned)
                         problem(
                             rel, name,
                             "range label " + label + " has no regular step over its raw values");
                 }
-                spec::ParamEntry copy = spec::ParamEntry::from_json(v, block + "." + name);
-                if (display::repair_sequence(copy))
+                params::spec::ParamEntry copy =
+                    params::spec::ParamEntry::from_json(v, block + "." + name);
+                if (params::display::repair_sequence(copy))
                     problem(rel, name, "the load would renumber its labels");
                 spans.push_back({off, {off + w, name}});
             }
@@ -239,7 +240,7 @@ private:
     // ------------------------------------------------------------- marks ----
     void read_marks() {
         try {
-            marks_ = &device::models::marks();
+            marks_ = &params::models::marks();
         } catch (const std::exception& e) {
             problem("model_marks.json", "file", e.what());
         }
@@ -247,24 +248,24 @@ private:
 
     std::string field_mark(const std::string& block, const std::string& name) const {
         if (!marks_) return "";
-        const auto mark = device::models::field_model(block, name);
+        const auto mark = params::models::field_model(block, name);
         return mark ? std::string(*mark) : std::string();
     }
 
     static std::string_view model_name(const std::string& key) {
-        return key == "core" ? device::models::CORE : device::models::GT1000;
+        return key == "core" ? params::models::CORE : params::models::GT1000;
     }
 
     // The program's own measure of a block on a model ("gt1000"/"core").
     int block_size(const std::string& block, const std::string& model) const {
         try {
-            return device::address::block_size(block, model_name(model));
+            return params::address::block_size(block, model_name(model));
         } catch (const std::exception&) {
             return 0;
         }
     }
 
-    int offset_of(const spec::ParamEntry& e) const {
+    int offset_of(const params::spec::ParamEntry& e) const {
         int off = 0;
         if (e.offset)
             for (int x : *e.offset) off = off * 128 + (x & 127);
@@ -315,9 +316,9 @@ private:
             }
         }
         try {
-            for (const auto& [k, loc] : device::address::block_locations())
+            for (const auto& [k, loc] : params::address::block_locations())
                 locations_.push_back({{k.block, k.inst}, {std::string(loc.section), loc.offset}});
-            for (const auto& [name, sb] : device::address::system_blocks())
+            for (const auto& [name, sb] : params::address::system_blocks())
                 system_[name] = {sb.base, sb.count, sb.stride};
         } catch (const std::exception& e) {
             problem("specs/Patch*.json", "locations", e.what());
@@ -326,7 +327,7 @@ private:
             if (!db_->contains(name)) problem("system_blocks.json", name, "no such block");
         // Address of every parameter of every located instance.
         for (const auto& [k, loc] : locations_) {
-            const spec::Block* b = db_->get(k.first);
+            const params::spec::Block* b = db_->get(k.first);
             if (!b) continue;
             const std::int64_t base =
                 loc.section == "SYSTEM" ? loc.offset : temp_base(loc.section) + loc.offset;
@@ -351,7 +352,7 @@ private:
                     problem("specs/Patch*.json", block + "[" + std::to_string(i) + "]",
                             "has no location");
         }
-        for (const auto& [alias_view, base_view] : device::address::SAME_BLOCK_AS) {
+        for (const auto& [alias_view, base_view] : params::address::SAME_BLOCK_AS) {
             const std::string alias(alias_view), base(base_view);
             if (block_size(alias, "gt1000") > block_size(base, "gt1000"))
                 problem("specs/" + alias + ".json", alias,
@@ -364,7 +365,7 @@ private:
     void check_sections() {
         const std::set<std::string> aliases = [] {
             std::set<std::string> s;
-            for (const auto& sb : device::address::SAME_BLOCK_AS) s.insert(std::string(sb.alias));
+            for (const auto& sb : params::address::SAME_BLOCK_AS) s.insert(std::string(sb.alias));
             return s;
         }();
         // The STOMPBOX select areas belong to no block.
@@ -393,9 +394,9 @@ private:
                                                        : "the end of the section"));
             }
             for (const std::string model : {"gt1000", "core"}) {
-                device::models::set_current(model_name(model));
-                const int end = device::address::section_size(section);
-                device::models::set_current(std::nullopt);
+                params::models::set_current(model_name(model));
+                const int end = params::address::section_size(section);
+                params::models::set_current(std::nullopt);
                 std::printf("section %-6s %-6s %5d bytes\n", section.c_str(), model.c_str(), end);
                 if (end > SECTION_SIZE)
                     problem("specs/" + section + ".json", model, "section longer than 16384 bytes");
@@ -458,7 +459,7 @@ private:
         }
         try {
             std::printf("GT-1000-only addresses %zu\n",
-                        device::models::gt1000_only_addresses().size());
+                        params::models::gt1000_only_addresses().size());
         } catch (const std::exception& e) {
             problem("model_marks.json", "addresses", e.what());
         }
@@ -479,7 +480,7 @@ private:
             }
         for (const auto& [block, params] : marks_->values)
             for (const auto& [name, models] : params) {
-                const spec::ParamEntry* e = param(block, name);
+                const params::spec::ParamEntry* e = param(block, name);
                 if (!e) {
                     problem(rel, block + "." + name, "no such parameter");
                     continue;
@@ -564,7 +565,7 @@ private:
     void check_liveset() {
         const std::string rel = "tsl_blocks.json";
         try {
-            std::printf("liveset blocks %zu\n", tsl::blocks().size());
+            std::printf("liveset blocks %zu\n", files::tsl::blocks().size());
         } catch (const std::exception& e) {
             problem(rel, "file", std::string("the program's loader refuses it: ") + e.what());
         }
@@ -658,7 +659,7 @@ private:
         // room (or a STOMPBOX area), and together they cover every parameter.
         const std::set<std::string> aliases = [] {
             std::set<std::string> s;
-            for (const auto& sb : device::address::SAME_BLOCK_AS) s.insert(std::string(sb.alias));
+            for (const auto& sb : params::address::SAME_BLOCK_AS) s.insert(std::string(sb.alias));
             return s;
         }();
         for (const std::string& section : SECTIONS) {
@@ -689,7 +690,7 @@ private:
             }
             for (const auto& [k, loc] : locations_) {
                 if (loc.section != section) continue;
-                const spec::Block* b = db_->get(k.first);
+                const params::spec::Block* b = db_->get(k.first);
                 if (!b) continue;
                 for (const auto& [name, e] : *b) {
                     const std::int64_t at = loc.offset + offset_of(e);
@@ -711,7 +712,7 @@ private:
         if (!doc) return;
         for (auto b = doc->begin(); b != doc->end(); ++b)
             for (auto p = b.value().begin(); p != b.value().end(); ++p) {
-                const spec::ParamEntry* e = param(b.key(), p.key());
+                const params::spec::ParamEntry* e = param(b.key(), p.key());
                 const std::string key = b.key() + "." + p.key();
                 if (!e) {
                     problem("system_init.json", key, "no such parameter");
@@ -734,10 +735,10 @@ private:
         Json patch = Json::object();
         patch["blocks"] = Json::object();
         auto add_system = [&](const std::string& block, const std::string& name, const Json& v) {
-            const spec::ParamEntry* e = param(block, name);
+            const params::spec::ParamEntry* e = param(block, name);
             if (!e) return problem("INIT", block + "." + name, "no such parameter");
             try {
-                validate::to_raw(*e, v);
+                params::validate::to_raw(*e, v);
             } catch (const ValueError& ex) {
                 problem("INIT", block + "." + name, ex.what());
             }
@@ -751,11 +752,11 @@ private:
                     patch["blocks"][block][name] = v;
             }
         }
-        if (const spec::Block* sc = db_->get("SysControl"))
+        if (const params::spec::Block* sc = db_->get("SysControl"))
             for (const auto& [name, e] : *sc)
                 if (auto v = ui::initpatch::init_value("SysControl", name))
                     add_system("SysControl", name, *v);
-        for (const validate::Issue& issue : validate::validate_patch(patch))
+        for (const params::validate::Issue& issue : params::validate::validate_patch(patch))
             problem("INIT", issue.path, issue.message);
     }
 
@@ -765,7 +766,7 @@ private:
         for (const auto& [block, params] : *db_) {
             if (is_section_table(block)) continue;
             for (const auto& [name, e] : params) {
-                const display::ScreenTexts& t = display::screen_texts(e);
+                const params::display::ScreenTexts& t = params::display::screen_texts(e);
                 if (t.error) problem("value_texts.json", block + "." + name, *t.error);
             }
         }
@@ -778,7 +779,7 @@ private:
 
     std::optional<std::int64_t> label_raw(const std::string& block, const std::string& name,
                                           const std::string& label) {
-        const spec::ParamEntry* e = param(block, name);
+        const params::spec::ParamEntry* e = param(block, name);
         if (!e) return std::nullopt;
         auto it = e->values.find(label);
         if (it == e->values.end()) {
@@ -795,7 +796,7 @@ private:
 
     void check_facts() {
         // FX types and their sub-blocks, numbered as the STOMPBOX memories expect.
-        for (const auto& [label_view, sub_view] : prompt::FX_TYPE_BLOCK) {
+        for (const auto& [label_view, sub_view] : params::prompt::FX_TYPE_BLOCK) {
             const std::string label(label_view), sub(sub_view);
             if (!db_->contains(sub)) problem("specs", sub, "FX type sub-block missing");
             label_raw("PatchFx", "TYPE", label);
@@ -812,12 +813,12 @@ private:
         if (const auto* e = param("PatchFx", "TYPE"); e && e->value_range->hi != 33)
             problem("specs/PatchFx.json", "TYPE", "needs exactly the types 0 to 33");
 
-        for (const auto& row : device::models::CORE_ITEMS) {
+        for (const auto& row : params::models::CORE_ITEMS) {
             const std::string block(row.item.block), name(row.item.parameter);
             need_param(block, name, "ZI-1000VUVI panel item");
             need_mark(block, name, "core");
         }
-        for (const spec::ParamAlias& a : spec::PARAM_ALIAS_LIST())
+        for (const params::spec::ParamAlias& a : params::spec::PARAM_ALIAS_LIST())
             need_param(a.block, a.current_name, "parameter alias");
         for (const auto& [block, name] : datacheck::named_params())
             need_param(block, name, "named by the program");
@@ -866,7 +867,7 @@ private:
                 problem("specs/PatchAssign.json", "SOURCE",
                         label + " must be raw " + std::to_string(raw));
         const std::set<std::int64_t> gt_sources =
-            marks_ ? device::models::hidden_values("PatchAssign", "SOURCE", device::models::CORE)
+            marks_ ? params::models::hidden_values("PatchAssign", "SOURCE", params::models::CORE)
                    : std::set<std::int64_t>{};
         for (const char* s : {"CTL6", "CTL7", "EXP3", "EXP1 SW", "NUM3", "NUM4", "NUM5",
                               "CURRENT NUMBER", "BANK UP", "BANK DOWN"})
@@ -875,7 +876,7 @@ private:
                         "should be a GT-1000-only value");
         auto need_hi = [&](const std::string& block, const std::string& name, std::int64_t hi,
                            int width) {
-            const spec::ParamEntry* e = param(block, name);
+            const params::spec::ParamEntry* e = param(block, name);
             if (!e) return need_param(block, name, "fixed fact");
             if (e->value_range->hi < hi)
                 problem("specs/" + block + ".json", name, "must reach " + std::to_string(hi));
@@ -902,7 +903,7 @@ private:
         if (const auto* e = param("PatchDelay", "TIME")) {
             bool note1 = false;
             for (const auto& [label, raw] : e->values)
-                note1 = note1 || (raw == 2001 && !display::parse_range(label));
+                note1 = note1 || (raw == 2001 && !params::display::parse_range(label));
             if (!note1 || e->value_range->hi < 2001)
                 problem("specs/PatchDelay.json", "TIME", "raw 2001 must be the first note");
         }
@@ -966,9 +967,9 @@ int main(int argc, char** argv) {
         // Everything below reads the folder through the program's own
         // loaders, which take their files from the DATA folder.
         if (argc > 1) util::paths::set_data_dir_for_tests(fs::absolute(argv[1]));
-        std::printf("DATA: %s\n", spec::DATA().string().c_str());
-        display::set_screen_log_hook({});
-        return Checker(spec::DATA()).run();
+        std::printf("DATA: %s\n", params::spec::DATA().string().c_str());
+        params::display::set_screen_log_hook({});
+        return Checker(params::spec::DATA()).run();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "datacheck: %s\n", e.what());
         return 1;

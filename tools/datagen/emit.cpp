@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <set>
 
-#include "display.h"
 #include "keys.h"
-#include "ui/initpatch.h"
+#include "params/display.h"
+#include "ui/logic/initpatch.h"
 #include "util/errors.h"
 #include "util/numtext.h"
 
@@ -38,9 +38,9 @@ std::string hex_address(std::int64_t a) {
     return buf;
 }
 
-spec::ParamEntry entry_of(const Param& p) {
-    spec::ParamEntry e;
-    e.value_range = spec::ValueRange{p.lo, p.hi};
+params::spec::ParamEntry entry_of(const Param& p) {
+    params::spec::ParamEntry e;
+    e.value_range = params::spec::ValueRange{p.lo, p.hi};
     for (const Label& l : p.labels) e.values.insert_or_assign(l.text, l.raw);
     return e;
 }
@@ -63,9 +63,9 @@ Json spec_entry(const Param& p) {
 // The raw value of a display value, through the program's own conversion;
 // nothing when it refuses the value.
 std::optional<std::int64_t> convert(const Param& p, const Json& value) {
-    const spec::ParamEntry e = entry_of(p);
+    const params::spec::ParamEntry e = entry_of(p);
     try {
-        return display::to_raw_value(e, value);
+        return params::display::to_raw_value(e, value);
     } catch (const ValueError&) {
         return std::nullopt;
     }
@@ -122,7 +122,7 @@ std::string liveset_name(const std::string& section, const std::string& key) {
 // The screen text of raw value r covered by label l: the label itself, or for
 // a range label the number it shows at r, with the label's unit.
 std::string value_text(const Label& l, std::int64_t r, std::int64_t span_end) {
-    const auto rng = display::parse_range(l.text);
+    const auto rng = params::display::parse_range(l.text);
     if (!rng || l.count <= 1) return l.text;
     const double a = rng->a / rng->k, b = rng->b / rng->k;
     const double step = span_end > l.raw ? (b - a) / double(span_end - l.raw) : 0;

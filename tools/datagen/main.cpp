@@ -18,7 +18,7 @@
 #include <string>
 
 #include "emit.h"
-#include "spec.h"
+#include "params/spec.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void write_all(const fs::path& dir, const datagen::Files& files) {
     for (const auto& [rel, text] : files) {
         const fs::path p = dir / rel;
         fs::create_directories(p.parent_path());
-        spec::atomic_write_text(p, text);
+        params::spec::atomic_write_text(p, text);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <regex>
 #include <sstream>
 
-#include "display.h"
+#include "params/display.h"
 #include "util/errors.h"
 
 // The description language, line by line (a line whose first non-blank
@@ -403,7 +403,7 @@ private:
             std::int64_t lo = INT64_MAX, hi = INT64_MIN;
             for (const RawItem& it : raw) {
                 if (it.start) r = *it.start;
-                Label l{it.label, r, it.count ? *it.count : display::_count(it.label)};
+                Label l{it.label, r, it.count ? *it.count : params::display::_count(it.label)};
                 for (const Label& other : proto.labels)
                     if (other.text == l.text) fail(where, "label given twice: " + l.text);
                 lo = std::min(lo, l.raw);

@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "device/midi_backend.h"
-#include "device/simulator.h"
+#include "device/link/midi_backend.h"
+#include "device/link/simulator.h"
 
 namespace {
 

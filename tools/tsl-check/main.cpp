@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "tsl.h"
+#include "files/tsl.h"
 #include "util/paths.h"
 
 namespace {
@@ -21,14 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zelvane;
 
-void list_layout(const tsl::Liveset& liveset) {
-    const tsl::LivesetBlockTable& table = tsl::blocks();
+void list_layout(const files::tsl::Liveset& liveset) {
+    const files::tsl::LivesetBlockTable& table = files::tsl::blocks();
     for (std::size_t r = 0; r < liveset.rows.size(); ++r) {
-        const tsl::ParamSet& ps = liveset.rows[r].param_set;
+        const files::tsl::ParamSet& ps = liveset.rows[r].param_set;
         std::string unknown, missing, length;
         std::size_t n_unknown = 0, n_missing = 0, n_length = 0;
         for (const auto& [name, values] : ps) {
-            const tsl::LivesetBlock* block = table.get(name);
+            const files::tsl::LivesetBlock* block = table.get(name);
             if (!block) {
                 unknown += " " + name;
                 ++n_unknown;
@@ -44,7 +44,7 @@ void list_layout(const tsl::Liveset& liveset) {
             ++n_missing;
         }
         if (unknown.empty() && missing.empty() && length.empty()) continue;
-        std::printf("patch %zu \"%s\":\n", r + 1, tsl::patch_name(ps).c_str());
+        std::printf("patch %zu \"%s\":\n", r + 1, files::tsl::patch_name(ps).c_str());
         if (n_unknown) std::printf("  %zu unknown blocks:%s\n", n_unknown, unknown.c_str());
         if (n_missing) std::printf("  %zu missing blocks:%s\n", n_missing, missing.c_str());
         if (n_length)
@@ -53,13 +53,13 @@ void list_layout(const tsl::Liveset& liveset) {
 }
 
 int round_trip(const fs::path& file) {
-    const tsl::Liveset first = tsl::read_liveset_full(file);
+    const files::tsl::Liveset first = files::tsl::read_liveset_full(file);
     const fs::path tmp =
         util::paths::temp_dir() / ("tsl-check-" + std::to_string(std::random_device{}()) + ".tsl");
-    tsl::write_liveset(tmp, first.name, first.rows, first.extra);
-    tsl::Liveset again;
+    files::tsl::write_liveset(tmp, first.name, first.rows, first.extra);
+    files::tsl::Liveset again;
     try {
-        again = tsl::read_liveset_full(tmp);
+        again = files::tsl::read_liveset_full(tmp);
     } catch (...) {
         fs::remove(tmp);
         throw;
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     }
     const fs::path file = argv[1];
     try {
-        const tsl::Liveset as_read = tsl::_read_rows_for_patches(file);
+        const files::tsl::Liveset as_read = files::tsl::_read_rows_for_patches(file);
         std::printf("%zu patches\n", as_read.rows.size());
         std::fflush(stdout);
         list_layout(as_read);

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the tests of the memory areas, the slot backups and the small settings
+// share: a session over the recording test link to a simulated unit that
+// works from the real DATA folder, with its liveset block layout.
+
+#include <string>
+#include <vector>
+
+#include "files/tsl.h"
+#include "support/session_support.h"
+
+namespace zelvane::device::sessiontest {
+
+// Points every table at the real DATA folder, forgetting what was built.
+inline void use_real_data() {
+    util::paths::set_data_dir_for_tests(testsupport::real_data());
+    params::spec::testing::reset_database();
+    params::address::testing::reset();
+    params::models::testing::reset();
+    gt1000::testing::reset_index();
+    files::tsl::testing::reset_blocks();
+}
+
+class RealDataSession : public SessionTest {
+protected:
+    void SetUp() override { use_real_data(); }
+
+    // An identified session, so that its model is the simulated one's.
+    std::unique_ptr<GT1000> identified(std::string model = "GT-1000") {
+        auto s = open(std::move(model));
+        s->identify();
+        return s;
+    }
+
+    // A whole image with every byte made from the block's place and `seed`.
+    static files::tsl::RawPatchImage pattern(int seed) {
+        files::tsl::RawPatchImage out;
+        int k = 0;
+        for (const RawBlock& b : gt1000::raw_blocks()) {
+            std::vector<std::uint8_t> bytes(b.length);
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = std::uint8_t((seed * 31 + k * 7 + int(i)) % 128);
+            out.insert_or_assign(b.name, std::move(bytes));
+            ++k;
+        }
+        return out;
+    }
+
+    // Puts an image straight into the simulated unit's memory of an area.
+    void store(const GT1000& s, const GT1000::AreaKey& area,
+               const files::tsl::RawPatchImage& image) {
+        for (const RawBlock& b : gt1000::raw_blocks())
+            if (const auto* v = image.get(b.name))
+                sim->write(s._area_address(b.section, b.offset, area), *v);
+    }
+
+    // The DT1s sent after the first `skip` messages.
+    std::vector<sysex::ParsedSysex> writes_from(std::size_t skip) const {
+        std::vector<sysex::ParsedSysex> out;
+        const auto all = link->sent();
+        for (std::size_t i = skip; i < all.size(); ++i) {
+            auto p = sysex::parse(all[i]);
+            if (p && p->kind == sysex::Kind::dt1) out.push_back(*p);
+        }
+        return out;
+    }
+};
+
+}  // namespace zelvane::device::sessiontest
