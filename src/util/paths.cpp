@@ -66,8 +66,8 @@ fs::path home_dir() {
 }
 
 fs::path config_dir() {
-#if defined(_WIN32)
     if (auto p = env_path("APPDATA")) return *p / "Zelvane";
+#if defined(_WIN32)
     return home_dir() / "AppData" / "Roaming" / "Zelvane";
 #elif defined(__APPLE__)
     return home_dir() / "Library" / "Application Support" / "Zelvane";

@@ -20,8 +20,9 @@ void set_data_dir_for_tests(std::optional<fs::path> dir);
 // The user's home (HOME, or USERPROFILE on Windows).
 fs::path home_dir();
 
-// "Zelvane" inside APPDATA (Windows), ~/Library/Application Support (macOS)
-// or the XDG config folder (XDG_CONFIG_HOME, else ~/.config).
+// "Zelvane" inside APPDATA when it is set and not empty, on every system;
+// otherwise inside ~/AppData/Roaming (Windows), ~/Library/Application Support
+// (macOS) or the XDG config folder (XDG_CONFIG_HOME, else ~/.config).
 fs::path config_dir();
 
 // ~/Documents/Zelvane.

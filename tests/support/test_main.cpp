@@ -19,6 +19,13 @@ int main(int argc, char** argv) {
     ::setenv("HOME", (base / "home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (base / "home" / ".config").c_str(), 1);
     ::setenv("TMPDIR", (base / "tmp").c_str(), 1);
+    ::unsetenv("APPDATA");
+    // No test reaches the user's keyring: the session bus is one that does not
+    // exist (unset, the bus library would fall back to the user's own), unless
+    // the Secret Service test wrapper started a private bus for this process.
+    if (std::getenv("ZELVANE_TEST_PRIVATE_BUS") == nullptr)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (base / "no-bus").string()).c_str(),
+                 1);
     // Unless a test says otherwise, the real DATA folder of the source tree.
     zelvane::util::paths::set_data_dir_for_tests(fs::path(ZELVANE_SOURCE_DIR) / "data");
 

@@ -15,6 +15,12 @@ TEST(Paths, FoldersFollowTheEnvironment) {
     EXPECT_EQ(config_dir(), fs::path("/tmp/xdg-test") / "Zelvane");
     ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(config_dir(), fs::path(home) / ".config" / "Zelvane");
+    // APPDATA wins on every system when it names a folder; empty, it is ignored.
+    ::setenv("APPDATA", "/tmp/appdata-test", 1);
+    EXPECT_EQ(config_dir(), fs::path("/tmp/appdata-test") / "Zelvane");
+    ::setenv("APPDATA", "", 1);
+    EXPECT_EQ(config_dir(), fs::path(home) / ".config" / "Zelvane");
+    ::unsetenv("APPDATA");
     ::setenv("TMPDIR", "/tmp/zt-tmp", 1);
     EXPECT_EQ(temp_dir(), fs::path("/tmp/zt-tmp"));
 }
