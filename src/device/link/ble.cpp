@@ -176,7 +176,9 @@ bool available() {
 bool _is_gt(const Device& device, const Advertisement& adv) {
     const std::string name = non_empty_or(adv.local_name, device.name, "");
     const QString upper = util::text::q(name).toUpper();
-    if (upper.startsWith(util::text::q(NAME_PREFIX))) return true;
+    if (upper.startsWith(util::text::q(NAME_PREFIX)) ||
+        upper.startsWith(util::text::q(CORE_NAME_PREFIX)))
+        return true;
     if (!adv.service_uuids) return false;
     const QString service = util::text::q(SERVICE);
     return std::any_of(adv.service_uuids->begin(), adv.service_uuids->end(),

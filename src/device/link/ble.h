@@ -42,6 +42,8 @@ inline constexpr std::string_view SERVICE = "03b80e5a-ede8-4b33-a751-6ce34ec4c70
 inline constexpr std::string_view CHAR = "7772e5db-3868-4112-a1a9-f2669d106bf3";
 inline constexpr std::size_t PACKET = 20;
 inline constexpr std::string_view NAME_PREFIX = "GT-1000";
+// A device whose name begins with this is the other model of the unit.
+inline constexpr std::string_view CORE_NAME_PREFIX = "ZI-1000VUVI";
 inline constexpr double PACE = 0.012;
 
 // The longest SysEx frame the parser assembles. The unit's largest reply is a

@@ -16,8 +16,10 @@
 
 namespace zelvane::device::transport {
 
-// A port name holding one of these (in any letter case) is taken for the unit's.
-inline constexpr std::array<std::string_view, 2> PORT_HINTS = {"GT-1000", "GT1000"};
+// A port name holding one of these (in any letter case) is taken for a unit's:
+// the GT-1000's and the ZI-1000VUVI's names, with and without the hyphen.
+inline constexpr std::array<std::string_view, 4> PORT_HINTS = {"GT-1000", "GT1000", "ZI-1000VUVI",
+                                                               "ZI1000VUVI"};
 
 struct PortPair {
     std::string in_name;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "device/link/transport.h"
+#include "util/clock.h"
 #include "util/paths.h"
 #include "util/text.h"
 
@@ -13,21 +14,10 @@ namespace zelvane::device {
 
 namespace {
 
-std::tm local_now(std::chrono::system_clock::time_point now) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &t);
-#else
-    localtime_r(&t, &tm);
-#endif
-    return tm;
-}
-
 // "09:05:03.007 <- F0 41 10 F7\n"
 std::string format_line(std::string_view direction, std::span<const std::uint8_t> msg) {
     const auto now = std::chrono::system_clock::now();
-    const std::tm tm = local_now(now);
+    const std::tm tm = util::clock::local_time(now);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
         1000;
@@ -68,7 +58,7 @@ MidiLog::MidiLog(const std::optional<fs::path>& p) : path(p && !p->empty() ? *p 
         return;
     }
     char stamp[32];
-    const std::tm tm = local_now(std::chrono::system_clock::now());
+    const std::tm tm = util::clock::local_time(std::chrono::system_clock::now());
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
     note(std::string("nova sessao ") + stamp);
 }

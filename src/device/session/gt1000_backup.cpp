@@ -11,6 +11,7 @@
 #include "device/session/gt1000.h"
 #include "device/session/gt1000_session_detail.h"
 #include "params/spec.h"
+#include "util/clock.h"
 #include "util/errors.h"
 
 namespace zelvane::device {
@@ -27,9 +28,7 @@ constexpr std::string_view ALL_SLOTS_FILE = "_BACKUP_COMPLETO.json";
 std::string stamp_now() {
     using namespace std::chrono;
     const auto now = system_clock::now();
-    const std::time_t secs = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&secs, &local);
+    const std::tm local = util::clock::local_time(now);
     char text[32];
     const std::size_t n = std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &local);
     const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;

@@ -199,6 +199,11 @@ TEST(BleDiscovery, IsGt) {
         {std::nullopt, "gt-1000 abc", std::nullopt, true},
         {"GT-1000", std::nullopt, std::nullopt, true},
         {"My GT-1000", std::nullopt, std::nullopt, false},
+        // the other model, by its own name, in any case
+        {std::nullopt, "ZI-1000VUVI", std::nullopt, true},
+        {"zi-1000vuvi 2", std::nullopt, std::nullopt, true},
+        {"My ZI-1000VUVI", std::nullopt, std::nullopt, false},
+        {"ZI-1000", std::nullopt, std::nullopt, false},
         {"My GT-1000", std::nullopt, V{svc_upper}, true},
         {std::nullopt, std::nullopt, V{svc_upper}, true},
         {std::nullopt, std::nullopt, V{"180f"}, false},

@@ -52,7 +52,14 @@ TEST(PortNames, BaseNameAndHint) {
     EXPECT_TRUE(_hinted("gt1000 midi"));
     EXPECT_TRUE(_hinted("GT-1000CORE MIDI 1"));
     EXPECT_TRUE(_hinted("Boss Gt-1000 MIDI 1"));
+    EXPECT_TRUE(_hinted("ZI-1000VUVI"));
+    EXPECT_TRUE(_hinted("zi1000vuvi MIDI 1"));
+    EXPECT_FALSE(_hinted("ZI 1000VUVI"));
     EXPECT_FALSE(_hinted("GT 1000"));
+    // empty and non-ASCII names go through without error
+    EXPECT_FALSE(_hinted(""));
+    EXPECT_FALSE(_hinted("Müßig ポート"));
+    EXPECT_TRUE(_hinted("Ação ZI-1000VUVI ポート"));
     EXPECT_FALSE(_hinted("USB MIDI Interface"));
 }
 
@@ -76,6 +83,11 @@ TEST_F(PortsTest, PairingTable) {
         {{"Midi Through 0", "GT-1000 MIDI 1"},
          {"Midi Through 0", "GT-1000 MIDI 1"},
          PortPair{"GT-1000 MIDI 1", "GT-1000 MIDI 1"}},
+        // the ZI-1000VUVI by its own names
+        {{"Midi Through 0", "ZI-1000VUVI 1"},
+         {"Midi Through 0", "ZI-1000VUVI 1"},
+         PortPair{"ZI-1000VUVI 1", "ZI-1000VUVI 1"}},
+        {{"ZI1000VUVI MIDI"}, {"ZI1000VUVI MIDI"}, PortPair{"ZI1000VUVI MIDI", "ZI1000VUVI MIDI"}},
         // only one side seen: absent
         {{"GT-1000"}, {"USB MIDI"}, std::nullopt},
         {{"USB MIDI"}, {"GT-1000"}, std::nullopt},
