@@ -69,7 +69,11 @@ void save(const Json& data) {
     fs::path tmp = path;
     tmp.replace_extension(".tmp");
     // Text mode, so that line ends follow the platform's convention.
-    std::FILE* f = std::fopen(tmp.string().c_str(), "w");
+#if defined(_WIN32)
+    std::FILE* f = _wfopen(tmp.c_str(), L"w");
+#else
+    std::FILE* f = std::fopen(tmp.c_str(), "w");
+#endif
     if (f == nullptr) throw errno_error("nao foi possivel criar", tmp);
     const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     const int saved_errno = errno;
