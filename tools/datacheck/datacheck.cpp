@@ -25,6 +25,7 @@
 #include "params/models.h"
 #include "params/spec.h"
 #include "params/validate.h"
+#include "ui/logic/chain_topology.h"
 #include "ui/logic/initpatch.h"
 #include "util/json.h"
 #include "util/paths.h"
@@ -822,6 +823,13 @@ private:
             need_param(a.block, a.current_name, "parameter alias");
         for (const auto& [block, name] : datacheck::named_params())
             need_param(block, name, "named by the program");
+        // The chain's speaker simulators, and the SEND jacks that serve as SUB
+        // outputs on the ZI-1000VUVI.
+        for (const auto& [nid, name] : ui::chain::SP_PARAM)
+            need_param("PatchEfct", std::string(name), "SP TYPE of " + std::string(nid));
+        for (const char* jack : {"SEND1 SETTING", "SEND2 SETTING"})
+            for (const auto& [setting, pattern] : ui::chain::SR_LABELS)
+                label_raw("SysInOut", jack, std::string(setting));
         for (const std::string& f : datacheck::assign_fields())
             need_param("PatchAssign", f, "assign field");
 

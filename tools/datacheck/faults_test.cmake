@@ -30,6 +30,8 @@ edit(specs/Patch.json " \"eq4\": {\"table\": \"PatchEq\", \"address\": [28, 0]},
 edit(system_blocks.json "\"SysMidi\": [6144, 1, 0]" "\"SysMidi\": [2050, 1, 0]")
 # A model mark for a parameter that does not exist.
 edit(model_marks.json "\"PatchEfct\": {\"ROUTING\": \"core\"}" "\"PatchEfct\": {\"ROUTING\": \"core\", \"NOPE\": \"gt1000\"}")
+# A SEND jack setting the chain view names, renamed.
+edit(specs/SysInOut.json "\"SUB OUT AUX MUTE\": 2" "\"SUB AUX MUTE\": 2")
 # A liveset block outside the patch.
 edit(tsl_blocks.json "\"User_patch%led\": {\"addr\": \"10 00 02 00\"" "\"User_patch%led\": {\"addr\": \"11 00 02 00\"")
 
@@ -45,6 +47,7 @@ foreach(expected
     "system_blocks.json: SysMidi[1]: overlaps SysControl[1]"
     "model_marks.json: PatchEfct.NOPE: no such parameter"
     "tsl_blocks.json: User_patch%led: address 11 00 02 00 lies in no temporary section"
+    "specs/SysInOut.json: SEND2 SETTING: has no label SUB OUT AUX MUTE"
     "INIT: PatchEq.LOW GAIN: ")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
