@@ -89,7 +89,7 @@ void BM_UsbMidiReadPatch(benchmark::State& state) {
     testsupport::MidiSystemLock lock;
     std::unique_ptr<testsupport::Child> jackd;
     std::string why;
-    if (!testsupport::start_midi_system(jackd, why)) {
+    if (testsupport::start_midi_system(jackd, why) != testsupport::MidiSystem::ready) {
         state.SkipWithError(("no MIDI system: " + why).c_str());
         return;
     }

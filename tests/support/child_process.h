@@ -92,13 +92,22 @@ private:
     int fd_;
 };
 
+// What start_midi_system found.
+enum class MidiSystem {
+    ready,      // RtMidi can open clients
+    absent,     // no MIDI system and no jackd to start one: skip
+    not_ready,  // jackd started but never answered in time: a failure
+};
+
 // A MIDI system that RtMidi can use: one already running, else a JACK
-// server with the dummy driver started here and kept in `jackd`. False, with
-// the reason in `why`, when none can start.
-inline bool start_midi_system(std::unique_ptr<Child>& jackd, std::string& why) {
+// server with the dummy driver started here and kept in `jackd`, polled until
+// a client can open or `deadline` passes (generous: a sanitizer build on a
+// loaded machine starts slowly). `why` says what was missing.
+inline MidiSystem start_midi_system(std::unique_ptr<Child>& jackd, std::string& why,
+                                    std::chrono::seconds deadline = std::chrono::seconds(60)) {
     try {
         device::RtMidiBackend::start("probe");
-        return true;
+        return MidiSystem::ready;
     } catch (const std::exception& e) {
         why = e.what();
     }
@@ -106,18 +115,20 @@ inline bool start_midi_system(std::unique_ptr<Child>& jackd, std::string& why) {
         std::vector<std::string>{"jackd", "--no-realtime", "-d", "dummy", "-r", "48000"}, true);
     if (!jackd->started()) {
         why += "; jackd nao encontrado";
-        return false;
+        return MidiSystem::absent;
     }
-    for (int i = 0; i < 50; ++i) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         try {
             device::RtMidiBackend::start("probe");
-            return true;
+            return MidiSystem::ready;
         } catch (const std::exception& e) {
             why = e.what();
         }
     }
-    return false;
+    why = "o servidor JACK nao ficou pronto em " + std::to_string(deadline.count()) + " s: " + why;
+    return MidiSystem::not_ready;
 }
 
 }  // namespace zelvane::testsupport

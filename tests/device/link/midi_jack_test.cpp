@@ -28,8 +28,14 @@ protected:
     void SetUp() override {
         device::transport::set_backend_for_tests(nullptr);
         std::string why;
-        if (!testsupport::start_midi_system(jackd_, why))
-            GTEST_SKIP() << "nenhum sistema MIDI disponivel: " << why;
+        switch (testsupport::start_midi_system(jackd_, why)) {
+            case testsupport::MidiSystem::ready:
+                break;
+            case testsupport::MidiSystem::absent:
+                GTEST_SKIP() << "nenhum sistema MIDI disponivel: " << why;
+            case testsupport::MidiSystem::not_ready:
+                FAIL() << why;
+        }
     }
 
     void TearDown() override {
@@ -38,15 +44,19 @@ protected:
     }
 
     // The simulated unit on its virtual ports, and the pair the search finds.
+    // Each step waits by polling, with room for a sanitizer build on a loaded
+    // machine, and a failure names the step that was not ready.
     std::optional<device::transport::PortPair> start_peer(Child& peer) {
-        EXPECT_TRUE(peer.started());
-        const std::string ready = peer.read_line(10.0);
-        EXPECT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+        EXPECT_TRUE(peer.started()) << "simpeer nao iniciou";
+        const std::string ready = peer.read_line(60.0);
+        EXPECT_EQ(ready.rfind("ready ", 0), 0u) << "simpeer nao ficou pronto em 60 s: " << ready;
         std::optional<device::transport::PortPair> pair;
-        for (int i = 0; i < 50 && !pair; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!pair && std::chrono::steady_clock::now() < end) {
             pair = device::transport::find_gt1000_ports();
             if (!pair) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        EXPECT_TRUE(pair) << "as portas do simpeer nao apareceram em 30 s";
         return pair;
     }
 
