@@ -1,7 +1,7 @@
 // The PEDALBOARD backup and write, and the restore of every kind of the
 // program's own backup files into a simulated unit, in real files.
 
-#include <regex>
+#include <cctype>
 
 #include "device/session/gt1000_layout.h"
 #include "files/backup_test_support.h"
@@ -29,6 +29,16 @@ Json image_json(const RawPatchImage& img) {
     Json out = Json::object();
     for (const auto& [name, bytes] : img) out[name] = bytes;
     return out;
+}
+
+// "<8 digits>_<6 digits>_<6 digits>" followed by `tail`.
+bool stamped(const std::string& name, std::string_view tail) {
+    if (name.size() != 22 + tail.size() || !name.ends_with(tail)) return false;
+    for (std::size_t i = 0; i < 22; ++i)
+        if ((i == 8 || i == 15) ? name[i] != '_'
+                                : !std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
 }
 
 std::vector<fs::path> files_in(const fs::path& folder) {
@@ -262,9 +272,7 @@ TEST_F(BackupRestore, PedalboardBackupFile) {
     EXPECT_NE(first, second);
     EXPECT_EQ(files_in(folder), (std::vector<fs::path>{first, second}));
     EXPECT_EQ(first.parent_path(), folder);
-    EXPECT_TRUE(std::regex_match(first.filename().string(),
-                                 std::regex(R"(\d{8}_\d{6}_\d{6}_PEDALBOARD\.json)")))
-        << first;
+    EXPECT_TRUE(stamped(first.filename().string(), "_PEDALBOARD.json")) << first;
 
     Json blocks = Json::object();
     for (const device::RawBlock& b : device::gt1000::raw_blocks())
