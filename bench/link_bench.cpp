@@ -18,6 +18,7 @@
 #include "files/tsl.h"
 #include "support/ble_loopback.h"
 #include "support/child_process.h"
+#include "support/gt1000_peer.h"
 #include "support/in_flight.h"
 
 namespace {
@@ -79,7 +80,7 @@ void BM_BleReadPatch(benchmark::State& state) {
     // 256-byte window).
     state.counters["modelled_s"] =
         (out_packets + in_packets) * BLE_PACKET + double(requests) / n / 2.0 * BLE_ROUND_TRIP;
-    session.t->close();
+    session.t()->close();
     ble::set_central_factory(nullptr);
 }
 BENCHMARK(BM_BleReadPatch)->Arg(1)->Arg(0)->ArgName("light")->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include "device/link/simulator.h"
 #include "device/session/gt1000.h"
 #include "params/spec.h"
+#include "support/gt1000_peer.h"
 #include "support/init_patch.h"
 #include "ui/logic/initpatch.h"
 
@@ -34,7 +35,7 @@ void BM_WriteInitPatchThroughSimulator(benchmark::State& state) {
     link->reset();
     int count = 0;
     for (auto _ : state) {
-        if (!warm) session._assign_blocks.clear();
+        if (!warm) peer(session)._assign_blocks().clear();
         count = session.write_patch(patch);
         benchmark::DoNotOptimize(count);
     }

@@ -12,6 +12,7 @@
 #include "device/link/transport.h"
 #include "device/session/gt1000.h"
 #include "params/address.h"
+#include "support/gt1000_peer.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<Piece> temp_patch_pieces() {
         const auto base =
             zelvane::params::address::area_base(section, zelvane::params::address::Area::temp());
         for (const Piece& p :
-             GT1000::_pieces(base, zelvane::params::address::section_size(section)))
+             GT1000TestPeer::_pieces(base, zelvane::params::address::section_size(section)))
             out.push_back(p);
     }
     return out;
@@ -77,10 +78,10 @@ void BM_PrefetchTempPatchThroughSimulator(benchmark::State& state) {
     session.pipeline = 8;
     const auto pieces = temp_patch_pieces();
     for (auto _ : state) {
-        session._prefetch(pieces);
+        peer(session)._prefetch(pieces);
         std::size_t bytes = 0;
         for (const auto& [a, n] : pieces) bytes += session.request(a, n).size();
-        session._cache.reset();
+        peer(session)._cache().reset();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["requests_per_patch"] = double(link->requests) / double(state.iterations());

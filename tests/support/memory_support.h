@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "files/tsl.h"
+#include "support/gt1000_peer.h"
 #include "support/session_support.h"
 
 namespace zelvane::device::sessiontest {
@@ -48,11 +49,10 @@ protected:
     }
 
     // Puts an image straight into the simulated unit's memory of an area.
-    void store(const GT1000& s, const GT1000::AreaKey& area,
-               const files::tsl::RawPatchImage& image) {
+    void store(GT1000& s, const GT1000::AreaKey& area, const files::tsl::RawPatchImage& image) {
         for (const RawBlock& b : gt1000::raw_blocks())
             if (const auto* v = image.get(b.name))
-                sim->write(s._area_address(b.section, b.offset, area), *v);
+                sim->write(peer(s)._area_address(b.section, b.offset, area), *v);
     }
 
     // The DT1s sent after the first `skip` messages.

@@ -5,7 +5,6 @@
 // search can be used without the links.
 
 #include <array>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,10 +26,6 @@ struct PortPair {
     bool operator==(const PortPair&) const = default;
 };
 
-// The MIDI library, started on first use (a failed start is tried again on
-// the next call). Fails with MidiError when no MIDI system can start here.
-std::shared_ptr<MidiBackend> _mido();
-
 // Test seam: use `backend` instead of the MIDI library (nullptr: the library
 // again). Also forgets the library started so far, so that the next use
 // starts it afresh.
@@ -44,17 +39,5 @@ bool gt1000_present();
 
 // Remembers the pair the user chose. Never fails for a file-system error.
 void save_ports(const std::string& in_name, const std::string& out_name);
-
-// The remembered pair, each name absent when nothing usable is stored.
-std::pair<std::optional<std::string>, std::optional<std::string>> _saved_ports();
-
-std::filesystem::path _ports_file();
-std::filesystem::path _old_ports_file();
-
-// "GT-1000 2" -> "GT-1000": a trailing blank and number are dropped.
-std::string _base_name(const std::string& port_name);
-
-// Whether the name holds one of PORT_HINTS, ignoring case.
-bool _hinted(const std::string& port_name);
 
 }  // namespace zelvane::device::transport

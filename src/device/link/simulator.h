@@ -73,17 +73,25 @@ public:
 
     void write(std::int64_t address, std::span<const std::uint8_t> data);
     std::vector<std::uint8_t> read(std::int64_t address, std::int64_t size) const;
-    std::uint8_t _byte(std::int64_t a) const;
 
     // From now on every user slot byte never written, and every slot's name,
     // reads as the temporary patch reads now.
     void use_temp_as_template();
-    // Makes `number` (0-based) the current patch and loads a user slot into
-    // the temporary patch.
-    void _select(std::int64_t number);
-    void _check_core_write(std::int64_t address, std::span<const std::uint8_t> data);
 
     bool is_core() const { return model == "ZI-1000VUVI"; }
+
+    // What the unit is and how it answers.
+    std::string model;
+    int dev;
+    int chunk;
+    bool silent;
+    // Its state, as its panel would show it.
+    std::int64_t patch_number = 0;
+    bool editor_mode = false;
+    int level = 10;
+
+private:
+    friend class GT1000SimulatorTestPeer;
 
     struct TemplateSection {
         std::string section;
@@ -91,23 +99,20 @@ public:
         std::vector<std::uint8_t> bytes;  // the section's bytes by offset
     };
 
-    std::string model;
-    // Writes a ZI-1000VUVI does not have: (Address, data).
-    std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> gt1000_only_writes;
-    int dev;
-    int chunk;
-    bool silent;
-    std::unordered_map<std::int64_t, std::uint8_t> mem;
-    std::int64_t patch_number = 0;
-    bool editor_mode = false;
-    int level = 10;
-    std::optional<std::vector<TemplateSection>> template_;
-
-private:
+    std::uint8_t _byte(std::int64_t a) const;
+    // Makes `number` (0-based) the current patch and loads a user slot into
+    // the temporary patch.
+    void _select(std::int64_t number);
+    void _check_core_write(std::int64_t address, std::span<const std::uint8_t> data);
     std::vector<SysexMessage> on_dt1(std::int64_t address, const std::vector<std::uint8_t>& data);
     std::vector<SysexMessage> on_rq1(std::int64_t address, std::int64_t size);
     void patch_write(const std::vector<std::uint8_t>& data);
     SysexMessage reply(std::int64_t address, std::span<const std::uint8_t> data) const;
+
+    std::unordered_map<std::int64_t, std::uint8_t> mem;
+    // Writes a ZI-1000VUVI does not have: (Address, data).
+    std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> gt1000_only_writes;
+    std::optional<std::vector<TemplateSection>> template_;
 };
 
 }  // namespace zelvane::device

@@ -4,6 +4,7 @@
 
 #include "device/link/midi_backend.h"
 #include "device/link/midi_ports.h"
+#include "device/link/midi_ports_detail.h"
 #include "device/link/transport.h"
 
 namespace zelvane::device {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "device/link/midi_ports.h"
+#include "device/link/midi_ports_detail.h"
 #include "util/json.h"
 #include "util/paths.h"
 #include "util/text.h"

@@ -44,24 +44,6 @@ namespace zelvane::device {
 
 namespace gt1000 {
 
-// The address helpers the session works with, under the session's own names.
-using params::address::Address;
-using params::address::area_base;
-using params::address::block_address;
-using params::address::block_locations;
-using params::address::block_size;
-using params::address::decode;
-using params::address::encode;
-using params::address::has_address;
-using params::address::param_offset;
-using params::address::section_size;
-using params::address::SECTIONS;
-using params::address::slot_name;
-using params::address::SYSTEM_COMMON;
-using params::address::to_bytes;
-using params::address::to_int;
-using params::address::USER_SLOTS;
-
 // The application's shown name, as the newer-firmware message names it.
 inline constexpr std::string_view APP_NAME = "Editor Zelvane";
 
@@ -69,18 +51,6 @@ inline constexpr std::string_view APP_NAME = "Editor Zelvane";
 // reading goes first, then the oldest message that is not a patch change.
 inline constexpr std::size_t UNSOLICITED_LIMIT = 1024;
 
-// One parameter of the temporary patch or the system area, by address.
-struct AddressedParam {
-    std::string block;
-    int inst = 1;
-    std::string name;
-};
-
-// Absolute address of a parameter's first byte -> the parameter, over the
-// temporary patch and the system blocks. Parameters named "N/A..." are left
-// out; where a block borrows another block's location, the owner's parameter
-// keeps the address. Built once and shared.
-const std::map<std::int64_t, AddressedParam>& _by_address();
 }  // namespace gt1000
 
 class GT1000Simulator;
@@ -150,22 +120,27 @@ public:
     std::string label() const;
     bool has_param(std::string_view block, int inst, std::string_view name) const;
 
+    // The link the session talks over.
+    const std::shared_ptr<Transport>& t() const { return t_; }
+    // The device id the session addresses (identify and the unit's own
+    // device-id change set it).
+    int dev() const { return dev_; }
+    // The communication level start_editor read, none before.
+    std::optional<int> level() const { return level_; }
+    // The unit's software revision from identify, none before or when the
+    // reply lacked it.
+    const std::optional<std::array<std::uint8_t, 4>>& revision() const { return revision_; }
+    // The editor revision start_editor read, none when the unit did not say.
+    std::optional<int> com_revision() const { return com_revision_; }
+
     // ------------------------------------------------ unsolicited messages
-    void _keep_unsolicited();
-    void _unsolicited(sysex::ParsedSysex p);
-    void _check_changed() const;
     // Takes what waits on the link, then drops every kept message, or only
     // those at one of `addresses`.
     void discard_unsolicited();
     void discard_unsolicited(std::span<const std::int64_t> addresses);
 
     // -------------------------------------------------------------- reads
-    static std::vector<Piece> _pieces(std::int64_t address, std::int64_t size,
-                                      std::span<const int> cuts = {});
     Bytes request(std::int64_t address, std::int64_t size, std::span<const int> cuts = {});
-    Bytes _request(std::int64_t address, int size);
-    std::map<Piece, Bytes> _fetch_many(const std::vector<Piece>& pieces);
-    void _prefetch(const std::vector<Piece>& pieces);
     bool wait_ready(int tries = 40);
 
     // -------------------------------------------------------- editor mode
@@ -178,9 +153,6 @@ public:
 
     // ------------------------------------------------------------- events
     std::vector<DeviceEvent> poll();
-    std::vector<ParamChange> _decode_dt1(std::int64_t addr, std::span<const std::uint8_t> data);
-    // (MASTER DELAY TYPE known for the area or none, TIMEx2 known to be "ON")
-    std::pair<std::optional<Json>, bool> _mdly(const AreaKey& area) const;
 
     // -------------------------------------------------- sends and commands
     void send_data(std::int64_t address, std::span<const std::uint8_t> data, int chunk = 128);
@@ -193,7 +165,8 @@ public:
 
     // ------------------------------------------------ block and patch reads
     // The display values of one block instance of an area (system blocks
-    // ignore the area); fills ctx and, for PatchAssign, _assign_blocks.
+    // ignore the area). Remembers the values for later writes of MASTER
+    // DELAY TIME and, for PatchAssign, the block's bytes for assign writes.
     Json read_block(std::string_view block, int inst = 1, const AreaKey& area = "temp");
     // The 16-character name of the patch in an area, trailing blanks removed.
     std::string read_name(const AreaKey& area = "temp");
@@ -201,9 +174,9 @@ public:
     // BlockKey -> block values for each (block, instance) in order.
     Json read_blocks(const std::vector<std::pair<std::string, int>>& items,
                      const AreaKey& area = "temp");
+    // Forgets the assign blocks read so far, so the next assign write reads
+    // its block again.
     void forget_assigns();
-    std::vector<Piece> _patch_pieces(const AreaKey& area, bool light = false);
-    Patch _read_patch(const AreaKey& area, bool light = false);
 
     // ------------------------------------------------------------- writes
     // False when the model or the address table lacks the parameter (it is
@@ -212,10 +185,11 @@ public:
                      const AreaKey& area = "temp");
     void write_chain(std::span<const int> order, const AreaKey& area = "temp");
     void write_name(const std::optional<std::string>& name, const AreaKey& area = "temp");
-    void _write_assign(int inst, const AreaKey& area, const std::vector<AssignEdit>& edits);
     // The number of parameters accepted.
     int write_patch(const Patch& patch, const AreaKey& area = "temp");
-    int _write_patch(const Patch& patch, const AreaKey& area);
+    // What the last write_patch (and every write_param since) left out:
+    // "Block[inst].PARAM", "SysBlock.PARAM" or "PatchAssign[n]".
+    const std::vector<std::string>& skipped() const { return skipped_; }
     // `slot` 1..250 a user patch, 251 + i preset i.
     void select_patch(int slot, bool leave_pedalboard = false);
 
@@ -233,7 +207,6 @@ public:
     // `slots` none: all user slots.
     NameList read_names(const std::optional<std::vector<int>>& slots = std::nullopt,
                         const Progress& progress = {});
-    NameList _read_all_names(const Progress& progress = {});
     // (user names 1..250, preset names 0..249)
     std::pair<NameList, NameList> read_all_patch_names(const Progress& progress = {});
     NameList read_preset_names();
@@ -241,8 +214,6 @@ public:
     // -------------------------------------------- memory areas, raw images
     void pedalboard(bool on = true);
     // `area` "temp", "pedalboard" or a user slot.
-    std::int64_t _area_address(std::string_view section, std::int64_t offset,
-                               const AreaKey& area) const;
     tsl::RawPatchImage read_area(const AreaKey& area, const Progress& progress = {});
     void write_area(const AreaKey& area, const tsl::RawPatchImage& data);
     tsl::RawPatchImage read_slot_raw(int slot);
@@ -281,42 +252,75 @@ public:
     // values are `blocks` (may be null).
     Json read_stompbox_use(const Json* blocks = nullptr);
 
-    // ------------------------------------------------------------- fields
-    std::shared_ptr<Transport> t;
-    double timeout;
-    double settle;
-    double write_timeout;
-    int dev;
-    std::vector<std::string> skipped;
+    // ----------------------------------------------------------- settings
+    // Set by the link's opener (connect) before the session is used.
+    double timeout;                           // seconds a read waits for the unit
+    double settle;                            // seconds wait_ready waits before asking
+    double write_timeout;                     // seconds a command waits for its confirmation
+    double write_gap = 0.0;                   // seconds between two data messages
+    std::string via{gt1000::DEFAULT_VIA};     // "usb", "bluetooth" or "sim"
+    int pipeline = gt1000::DEFAULT_PIPELINE;  // requests in flight at once; 0: one at a time
+    // Set by other threads while a read runs on the session's thread: with
+    // `watch_patch`, a patch change on the unit (or `abort_read`) ends the
+    // read with PatchChanged.
+    std::atomic<bool> watch_patch{false};
+    std::atomic<bool> abort_read{false};
+
+private:
+    friend class GT1000TestPeer;
+
+    // The unit's own messages kept for the next poll.
+    void _keep_unsolicited();
+    void _unsolicited(sysex::ParsedSysex p);
+    void _keep(sysex::ParsedSysex p);
+    void _check_changed() const;
+    void _drop_answers(const std::vector<Piece>& pieces);
+    // The next DT1 within `wait` seconds, or none (other frames are dropped).
+    std::optional<sysex::ParsedSysex> _next_dt1(double wait);
+
+    static std::vector<Piece> _pieces(std::int64_t address, std::int64_t size,
+                                      std::span<const int> cuts = {});
+    Bytes _request(std::int64_t address, int size);
+    std::map<Piece, Bytes> _fetch_many(const std::vector<Piece>& pieces);
+    void _prefetch(const std::vector<Piece>& pieces);
+
+    std::vector<ParamChange> _decode_dt1(std::int64_t addr, std::span<const std::uint8_t> data);
+    // (MASTER DELAY TYPE known for the area or none, TIMEx2 known to be "ON")
+    std::pair<std::optional<Json>, bool> _mdly(const AreaKey& area) const;
+
+    std::vector<Piece> _patch_pieces(const AreaKey& area, bool light = false);
+    Patch _read_patch(const AreaKey& area, bool light = false);
+    void _write_assign(int inst, const AreaKey& area, const std::vector<AssignEdit>& edits);
+    int _write_patch(const Patch& patch, const AreaKey& area);
+    NameList _read_all_names(const Progress& progress = {});
+    // `area` "temp", "pedalboard" or a user slot.
+    std::int64_t _area_address(std::string_view section, std::int64_t offset,
+                               const AreaKey& area) const;
+
+    std::shared_ptr<Transport> t_;
+    int dev_;
+    std::optional<int> level_;
+    std::optional<std::array<std::uint8_t, 4>> revision_;
+    std::optional<int> com_revision_;
+    std::vector<std::string> skipped_;
+
+    int PIPE_BYTES = gt1000::PIPE_BYTES;
+    double PIPE_STALL = gt1000::PIPE_STALL;
+    int PIPE_RETRIES = gt1000::PIPE_RETRIES;
+
     // (assign instance, area) -> edits gathered during a whole-patch write
     // (kept in the order each block was first edited)
     std::optional<std::vector<std::pair<std::pair<int, AreaKey>, std::vector<AssignEdit>>>>
         _assign_defer;
     std::map<std::pair<int, AreaKey>, Bytes> _assign_blocks;
+    // Area -> the values last read or written there.
     std::map<AreaKey, std::map<ParamKey, Json>> ctx;
     std::deque<sysex::ParsedSysex> unsolicited;
-    std::optional<int> level;
-    std::optional<std::array<std::uint8_t, 4>> revision;
-    std::optional<int> com_revision;
-    // Set by other threads while a read runs on the session's thread.
-    std::atomic<bool> watch_patch{false};
-    std::atomic<bool> abort_read{false};
     bool _patch_seen = false;
+    // The program's own patch change awaiting its echo: (the data sent, until when).
     std::optional<std::pair<std::array<std::uint8_t, 4>, Clock::time_point>> _sent_number;
-    double write_gap = 0.0;
-
-    std::string via{gt1000::DEFAULT_VIA};
-    int pipeline = gt1000::DEFAULT_PIPELINE;
-    int PIPE_BYTES = gt1000::PIPE_BYTES;
-    double PIPE_STALL = gt1000::PIPE_STALL;
-    int PIPE_RETRIES = gt1000::PIPE_RETRIES;
+    // The pieces of the read under way, fetched ahead (pipelined links).
     std::optional<std::map<Piece, Bytes>> _cache;
-
-private:
-    void _keep(sysex::ParsedSysex p);
-    void _drop_answers(const std::vector<Piece>& pieces);
-    // The next DT1 within `wait` seconds, or none (other frames are dropped).
-    std::optional<sysex::ParsedSysex> _next_dt1(double wait);
 };
 
 // ------------------------------------------------------------- connect ----

@@ -4,6 +4,7 @@
 
 #include "device/protocol/liveset_blocks.h"
 #include "device/session/gt1000.h"
+#include "device/session/gt1000_session_detail.h"
 #include "params/spec.h"
 
 namespace zelvane::device::gt1000 {

@@ -21,7 +21,7 @@ void GT1000::send_data(std::int64_t address, std::span<const std::uint8_t> data,
     const std::size_t step = std::size_t(std::max(chunk, 1));
     for (std::size_t i = 0; i < data.size(); i += step) {
         const auto piece = data.subspan(i, std::min(step, data.size() - i));
-        t->send(sysex::dt1(dev, address + std::int64_t(i), piece));
+        t_->send(sysex::dt1(dev_, address + std::int64_t(i), piece));
         if (write_gap != 0) session_detail::sleep_seconds(write_gap);
     }
 }

@@ -9,6 +9,7 @@
 #include "device/link/midi_ports.h"
 #include "device/link/simulator.h"
 #include "device/session/gt1000.h"
+#include "device/session/gt1000_session_detail.h"
 #include "params/address.h"
 #include "params/models.h"
 #include "params/spec.h"
@@ -144,20 +145,20 @@ void GT1000::start_editor() {
     } catch (const DeviceError&) {
         throw CommunicationError(gt1000::msg_level_unanswered(label()));
     }
-    level = got.at(0);
-    if (*level < gt1000::MIN_LEVEL)
+    level_ = got.at(0);
+    if (*level_ < gt1000::MIN_LEVEL)
         throw WrongFirmware(
             gt1000::msg_firmware_old(label(), params::models::FIRMWARE().at(model())), true,
-            model(), level);
-    if (*level > gt1000::LEVEL)
+            model(), level_);
+    if (*level_ > gt1000::LEVEL)
         throw WrongFirmware(gt1000::msg_firmware_new(label(), gt1000::APP_NAME), false, model(),
-                            level);
+                            level_);
     const std::uint8_t on[] = {1};
     send_data(gt1000::EDITOR_MODE, on);
     try {
-        com_revision = request(gt1000::EDITOR_REVISION, 1).at(0);
+        com_revision_ = request(gt1000::EDITOR_REVISION, 1).at(0);
     } catch (const DeviceError&) {
-        com_revision.reset();
+        com_revision_.reset();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "device/session/gt1000.h"
+#include "device/session/gt1000_session_detail.h"
 
 namespace zelvane::device::gt1000 {
 

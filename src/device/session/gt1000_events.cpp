@@ -91,7 +91,7 @@ std::vector<DeviceEvent> GT1000::poll() {
         } else if (gt1000::member(gt1000::STOMPBOX_LOADED, a)) {
             event("stompbox");
         } else if (a == gt1000::DEVICE_ID_CHANGE && !d.empty()) {
-            dev = d[0];
+            dev_ = d[0];
         } else if (a == gt1000::LOOPER_CONTROL && !d.empty()) {
             event("looper").value = d[0];
         } else if (a == gt1000::TUNER_TYPE && !d.empty()) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "device/session/gt1000.h"
+#include "device/session/gt1000_session_detail.h"
 #include "params/address.h"
 #include "params/spec.h"
 #include "util/once.h"

@@ -189,17 +189,17 @@ Plans& plans() {
     return p;
 }
 
-// Drops the read cache when a read ends, however it ends.
-struct CacheReset {
-    GT1000& s;
-    ~CacheReset() { s._cache.reset(); }
-};
-
 void append(Json& object, std::string key, Json value) {
     // Keys are distinct by construction, so the map's own key search (linear
     // in an ordered JSON object) is skipped.
     object.get_ref<Json::object_t&>().emplace_back(std::move(key), std::move(value));
 }
+
+// Drops the read cache when a read ends, however it ends.
+struct ReadCacheReset {
+    std::optional<std::map<Piece, GT1000::Bytes>>& cache;
+    ~ReadCacheReset() { cache.reset(); }
+};
 
 bool is_temp(const GT1000::AreaKey& area) {
     return area.is_string() && area.get_ref<const std::string&>() == "temp";
@@ -228,7 +228,7 @@ Json GT1000::read_block(std::string_view block, int inst, const AreaKey& area) {
 
     // In the context's own key order each value lands next to the one before,
     // so a context that already knows the block is updated without searching.
-    auto& known = session_detail::area_ctx(*this, area);
+    auto& known = ctx[area];
     const std::string name_of_block(block);
     auto at_key = known.end();
     for (std::size_t i : plan->by_name) {
@@ -313,14 +313,14 @@ Patch GT1000::_read_patch(const AreaKey& area, bool light) {
 
 Patch GT1000::read_patch(const AreaKey& area, bool light) {
     forget_assigns();
-    CacheReset reset{*this};
+    const ReadCacheReset reset{_cache};
     _prefetch(_patch_pieces(area, light));
     return _read_patch(area, light);
 }
 
 Json GT1000::read_blocks(const std::vector<std::pair<std::string, int>>& items,
                          const AreaKey& area) {
-    CacheReset reset{*this};
+    const ReadCacheReset reset{_cache};
     const params::address::Area where = session_detail::as_area(area);
     const std::string m = model();
     std::vector<Piece> pieces;

@@ -47,7 +47,7 @@ bool GT1000::write_param(std::string_view block, int inst, std::string_view name
     const params::spec::ParamEntry& p = params::spec::load_spec().at(block_s).at(name_s);
 
     if (!gt1000::has_address(block, inst) || !has_param(block, inst, name)) {
-        skipped.push_back(block_s + "[" + std::to_string(inst) + "]." + name_s);
+        skipped_.push_back(block_s + "[" + std::to_string(inst) + "]." + name_s);
         return false;
     }
 
@@ -72,7 +72,7 @@ bool GT1000::write_param(std::string_view block, int inst, std::string_view name
         }
         // The value is remembered once it is on its way: sent, or queued for
         // the assign flush of the whole-patch write.
-        session_detail::area_ctx(*this, area)[{block_s, name_s}] = value;
+        ctx[area][{block_s, name_s}] = value;
         return true;
     }
 
@@ -82,7 +82,7 @@ bool GT1000::write_param(std::string_view block, int inst, std::string_view name
     send_data(at, data);
     // Only a value the unit was sent is remembered: a refused or failed write
     // must not change how a later TIME is converted.
-    auto& known = session_detail::area_ctx(*this, area);
+    auto& known = ctx[area];
     known[{block_s, name_s}] = value;
 
     const bool moves_time =
@@ -159,7 +159,7 @@ void GT1000::_write_assign(int inst, const AreaKey& area, const std::vector<Assi
 // ---------------------------------------------------------- whole patches ----
 
 int GT1000::write_patch(const Patch& patch, const AreaKey& area) {
-    skipped.clear();
+    skipped_.clear();
     if (auto name = patch.find("name");
         name != patch.end() && name->is_string() && !name->get_ref<const std::string&>().empty())
         write_name(name->get<std::string>(), area);
@@ -181,7 +181,7 @@ int GT1000::write_patch(const Patch& patch, const AreaKey& area) {
         } catch (const PatchChanged&) {
             throw;
         } catch (const DeviceError&) {
-            skipped.push_back("PatchAssign[" + std::to_string(where.first) + "]");
+            skipped_.push_back("PatchAssign[" + std::to_string(where.first) + "]");
         }
     }
 
@@ -198,7 +198,7 @@ int GT1000::_write_patch(const Patch& patch, const AreaKey& area) {
 
     // This patch's own delay type and TIMEx2 govern its TIME, wherever TIME
     // stands among the blocks.
-    auto& known = session_detail::area_ctx(*this, area);
+    auto& known = ctx[area];
     for (std::string_view block : {MDLY, MDLY2}) {
         const std::string param = block == MDLY ? "TYPE" : "TIMEx2";
         auto values = blocks.find(std::string(block));
@@ -213,7 +213,7 @@ int GT1000::_write_patch(const Patch& patch, const AreaKey& area) {
             // System settings belong to the unit, not to the patch.
             if (params.is_object())
                 for (const auto& [name, value] : params.items())
-                    skipped.push_back(key + "." + name);
+                    skipped_.push_back(key + "." + name);
             continue;
         }
         if (!params.is_object()) throw ValueError("bloco " + key + " do patch nao e um mapa");

@@ -85,7 +85,7 @@ GT1000::Bytes GT1000::_request(std::int64_t address, int size) {
     }
     _keep_unsolicited();
     _check_changed();
-    t->send(sysex::rq1(dev, address, size));
+    t_->send(sysex::rq1(dev_, address, size));
     Filling piece(size);
     auto deadline = after(timeout);
     while (!piece.full()) {
@@ -125,7 +125,7 @@ std::map<Piece, GT1000::Bytes> GT1000::_fetch_many(const std::vector<Piece>& pie
         for (const auto& f : pending) sum += f.piece.second - std::int64_t(f.filling.got);
         return sum;
     };
-    auto ask = [&](const Piece& p) { t->send(sysex::rq1(dev, p.first, p.second)); };
+    auto ask = [&](const Piece& p) { t_->send(sysex::rq1(dev_, p.first, p.second)); };
 
     while (nxt < pieces.size() || !pending.empty()) {
         while (nxt < pieces.size() && pending.size() < std::size_t(std::max(pipeline, 1)) &&
@@ -201,7 +201,7 @@ void GT1000::_drop_answers(const std::vector<Piece>& pieces) {
     // The late replies of the abandoned requests must not be taken for the
     // answers of the reads that follow; what the unit said of its own accord
     // meanwhile (a patch change above all) still belongs to the next poll.
-    while (auto msg = t->receive(0)) {
+    while (auto msg = t_->receive(0)) {
         auto p = sysex::parse(*msg);
         if (!p || p->kind != sysex::Kind::dt1) continue;
         const bool answer = std::any_of(pieces.begin(), pieces.end(), [&](const Piece& x) {
@@ -218,7 +218,7 @@ bool GT1000::wait_ready(int tries) {
     for (int i = 0; i < tries; ++i) {
         _keep_unsolicited();
         _check_changed();
-        t->send(sysex::dt1(dev, gt1000::IS_RQ1_ACCEPT, question));
+        t_->send(sysex::dt1(dev_, gt1000::IS_RQ1_ACCEPT, question));
         const auto deadline = after(0.25);
         std::optional<int> answer;
         while (Clock::now() < deadline) {

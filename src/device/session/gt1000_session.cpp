@@ -24,21 +24,21 @@ bool is_patch_number(const sysex::ParsedSysex& p) {
 
 GT1000::GT1000(std::shared_ptr<Transport> transport, double timeout, int dev, double settle,
                std::optional<double> write_timeout)
-    : t(std::move(transport)),
-      timeout(timeout),
+    : timeout(timeout),
       settle(settle),
       write_timeout(write_timeout && *write_timeout != 0 ? *write_timeout : std::max(timeout, 3.0)),
-      dev(dev) {}
+      t_(std::move(transport)),
+      dev_(dev) {}
 
 // ------------------------------------------------------ identity and model ----
 
 int GT1000::identify() {
-    t->drain();
-    t->send(SysexMessage(sysex::IDENTITY_REQUEST.begin(), sysex::IDENTITY_REQUEST.end()));
+    t_->drain();
+    t_->send(SysexMessage(sysex::IDENTITY_REQUEST.begin(), sysex::IDENTITY_REQUEST.end()));
     const auto deadline = after(timeout);
     bool other = false;
     while (Clock::now() < deadline) {
-        auto msg = t->receive(std::max(0.01, seconds_left(deadline)));
+        auto msg = t_->receive(std::max(0.01, seconds_left(deadline)));
         if (!msg) continue;
         auto p = sysex::parse(*msg);
         if (!p || p->kind != sysex::Kind::identity) continue;
@@ -47,24 +47,24 @@ int GT1000::identify() {
             other = true;
             continue;
         }
-        dev = p->dev;
+        dev_ = p->dev;
         if (m.size() >= 14)
-            revision = std::array<std::uint8_t, 4>{m[10], m[11], m[12], m[13]};
+            revision_ = std::array<std::uint8_t, 4>{m[10], m[11], m[12], m[13]};
         else
-            revision.reset();
-        return dev;
+            revision_.reset();
+        return dev_;
     }
     if (other) throw WrongDevice(std::string(gt1000::MSG_WRONG_DEVICE));
     throw NotFound(std::string(gt1000::MSG_NO_REPLY));
 }
 
 void GT1000::note(std::string_view text) const {
-    if (t && t->log) t->log->note(text);
+    if (t_ && t_->log) t_->log->note(text);
 }
 
 bool GT1000::is_core() const {
-    if (!revision) return false;
-    return std::equal(revision->begin(), revision->end(), params::models::CORE_REVISION.begin(),
+    if (!revision_) return false;
+    return std::equal(revision_->begin(), revision_->end(), params::models::CORE_REVISION.begin(),
                       [](std::uint8_t a, int b) { return int(a) == b; });
 }
 
@@ -73,7 +73,7 @@ std::string GT1000::model() const {
 }
 
 std::string GT1000::label() const {
-    return revision ? model() : std::string(params::models::BOTH);
+    return revision_ ? model() : std::string(params::models::BOTH);
 }
 
 bool GT1000::has_param(std::string_view block, int inst, std::string_view name) const {
@@ -85,7 +85,7 @@ bool GT1000::has_param(std::string_view block, int inst, std::string_view name) 
 // ---------------------------------------------------- unsolicited messages ----
 
 void GT1000::_keep_unsolicited() {
-    while (auto msg = t->receive(0)) {
+    while (auto msg = t_->receive(0)) {
         auto p = sysex::parse(*msg);
         if (p && p->kind == sysex::Kind::dt1) _unsolicited(std::move(*p));
     }
@@ -140,7 +140,7 @@ void GT1000::discard_unsolicited(std::span<const std::int64_t> addresses) {
 }
 
 std::optional<sysex::ParsedSysex> GT1000::_next_dt1(double wait) {
-    auto msg = t->receive(wait);
+    auto msg = t_->receive(wait);
     if (!msg) return std::nullopt;
     auto p = sysex::parse(*msg);
     if (!p || p->kind != sysex::Kind::dt1) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "device/session/gt1000.h"
+#include "device/session/gt1000_session_detail.h"
 #include "device/session/stompbox.h"
 #include "params/spec.h"
 #include "params/validate.h"

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "device/session/gt1000.h"
+#include "device/session/gt1000_session_detail.h"
 #include "params/spec.h"
 #include "params/validate.h"
 #include "params/value_adapter.h"

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "device/protocol/name_codes.h"
 #include "util/errors.h"
 
 namespace zelvane::device::stompbox {

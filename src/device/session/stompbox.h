@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/session/gt1000.h"
+#include "device/protocol/commands.h"
 
 namespace zelvane::device::stompbox {
 

@@ -15,6 +15,7 @@
 #include "device/protocol/sysex.h"
 #include "device/session/gt1000.h"
 #include "support/child_process.h"
+#include "support/gt1000_peer.h"
 #include "support/midi_log_lines.h"
 
 namespace zelvane {
@@ -116,7 +117,7 @@ TEST_F(MidiOnJack, AWholeSessionRunsOverTheRealMidiSystem) {
     std::unique_ptr<device::GT1000> session = device::connect(options);
     ASSERT_TRUE(session);
     EXPECT_EQ(session->model(), "GT-1000");
-    EXPECT_TRUE(session->level.has_value());
+    EXPECT_TRUE(session->level().has_value());
 
     const device::Patch patch = session->read_patch();
     ASSERT_TRUE(patch["blocks"].contains("PatchComp"));
@@ -132,7 +133,7 @@ TEST_F(MidiOnJack, AWholeSessionRunsOverTheRealMidiSystem) {
         events = session->poll();
         if (events.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    session->t->close();
+    session->t()->close();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front().kind, "mode");
     EXPECT_EQ(events.front().value, 2);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "device/link/midi_ports.h"
+#include "device/link/midi_ports_detail.h"
 #include "support/midi_fake.h"
 #include "support/test_support.h"
 

@@ -7,6 +7,7 @@
 #include "files/tsl.h"
 #include "params/address.h"
 #include "support/device_data.h"
+#include "support/simulator_peer.h"
 #include "util/errors.h"
 
 namespace zelvane::device {
@@ -43,12 +44,12 @@ TEST_F(Simulator, FreshMemoryReadsZero) {
     EXPECT_EQ(sim.read(0, 8), Bytes(8, 0));
     EXPECT_EQ(sim.read(g::PATCH_NAMES, 4000), Bytes(4000, 0));
     EXPECT_EQ(sim.read(g::PATCH_NAMES - 2, 4), Bytes(4, 0));
-    EXPECT_EQ(sim._byte(at(0x7F, 0x7F, 0x7F, 0x7F)), 0);
+    EXPECT_EQ(peer(sim)._byte(at(0x7F, 0x7F, 0x7F, 0x7F)), 0);
 }
 
 TEST_F(Simulator, AddressArithmeticCarriesIntoTheNextByte) {
     sim.write(at(0x10, 0, 0, 0x7F), Bytes{1, 2});
-    EXPECT_EQ(sim._byte(at(0x10, 0, 1, 0)), 2);
+    EXPECT_EQ(peer(sim)._byte(at(0x10, 0, 1, 0)), 2);
 }
 
 TEST_F(Simulator, TemplateFillsUnwrittenSlotBytes) {
@@ -61,14 +62,15 @@ TEST_F(Simulator, TemplateFillsUnwrittenSlotBytes) {
     for (int slot : {1, 250}) {
         EXPECT_EQ(sim.read(params::address::area_base("Patch", Area(slot)), 4), (Bytes{9, 8, 7, 0}))
             << slot;
-        EXPECT_EQ(sim._byte(params::address::area_base("Patch3", Area(slot)) + 36), 5) << slot;
+        EXPECT_EQ(peer(sim)._byte(params::address::area_base("Patch3", Area(slot)) + 36), 5)
+            << slot;
     }
     const std::int64_t slot2 = params::address::area_base("Patch", Area(2));
     sim.write(slot2 + 1, Bytes{42});
     EXPECT_EQ(sim.read(slot2, 3), (Bytes{9, 42, 7}));
     // Past the section's size inside a slot's stride: 0.
     const int size = params::address::section_size("Patch3");
-    EXPECT_EQ(sim._byte(params::address::area_base("Patch3", Area(5)) + size), 0);
+    EXPECT_EQ(peer(sim)._byte(params::address::area_base("Patch3", Area(5)) + size), 0);
 }
 
 TEST_F(Simulator, NamesAreaShowsTheSlotNames) {
@@ -77,7 +79,7 @@ TEST_F(Simulator, NamesAreaShowsTheSlotNames) {
     EXPECT_EQ(sim.read(g::PATCH_NAMES + 32, 16), name);
     sim.write(g::PATCH_NAMES + 32, Bytes(16, 'x'));  // stored, never read
     EXPECT_EQ(sim.read(g::PATCH_NAMES + 32, 16), name);
-    EXPECT_EQ(sim.mem.at(g::PATCH_NAMES + 32), 'x');
+    EXPECT_EQ(peer(sim).mem().at(g::PATCH_NAMES + 32), 'x');
     // With a template, unwritten slots show the template's name.
     sim.write(params::address::area_base("Patch", Area::temp()), g::name_bytes("INIT"));
     sim.use_temp_as_template();
@@ -88,15 +90,15 @@ TEST_F(Simulator, NamesAreaShowsTheSlotNames) {
 TEST_F(Simulator, SelectLoadsAUserSlot) {
     for (std::string_view s : params::address::SECTIONS)
         sim.write(params::address::area_base(s, Area(250)), Bytes{3, 3});
-    sim._select(249);
+    peer(sim)._select(249);
     EXPECT_EQ(sim.patch_number, 249);
     for (std::string_view s : params::address::SECTIONS)
         EXPECT_EQ(sim.read(params::address::area_base(s, Area::temp()), 3), (Bytes{3, 3, 0}));
     sim.write(params::address::area_base("Patch", Area::temp()), Bytes{7});
-    sim._select(250);  // a preset: the temporary patch keeps its bytes
+    peer(sim)._select(250);  // a preset: the temporary patch keeps its bytes
     EXPECT_EQ(sim.patch_number, 250);
-    EXPECT_EQ(sim._byte(params::address::area_base("Patch", Area::temp())), 7);
-    EXPECT_THROW(sim._select(-1), ValueError);
+    EXPECT_EQ(peer(sim)._byte(params::address::area_base("Patch", Area::temp())), 7);
+    EXPECT_THROW(peer(sim)._select(-1), ValueError);
     EXPECT_EQ(sim.patch_number, -1);
 }
 
@@ -125,14 +127,14 @@ TEST_F(Simulator, WritesACoreUnitLacksAreRecorded) {
     };
     for (const auto& [a, data] : recorded) core.handle(sysex::dt1(16, a, data));
     for (const auto& [a, data] : ignored) core.handle(sysex::dt1(16, a, data));
-    ASSERT_EQ(core.gt1000_only_writes.size(), std::size(recorded));
+    ASSERT_EQ(peer(core).gt1000_only_writes().size(), std::size(recorded));
     for (std::size_t i = 0; i < std::size(recorded); ++i)
-        EXPECT_EQ(core.gt1000_only_writes[i], recorded[i]);
+        EXPECT_EQ(peer(core).gt1000_only_writes()[i], recorded[i]);
     // The writes were stored all the same; a GT-1000 records nothing.
-    EXPECT_EQ(core._byte(gt_only), 0);
-    EXPECT_EQ(core._byte(at(0x28, 0x03, 0x00, 0x00)), 1);
+    EXPECT_EQ(peer(core)._byte(gt_only), 0);
+    EXPECT_EQ(peer(core)._byte(at(0x28, 0x03, 0x00, 0x00)), 1);
     for (const auto& [a, data] : recorded) sim.handle(sysex::dt1(16, a, data));
-    EXPECT_TRUE(sim.gt1000_only_writes.empty());
+    EXPECT_TRUE(peer(sim).gt1000_only_writes().empty());
 }
 
 // -------------------------------------------------------------- messages ----
@@ -159,14 +161,14 @@ TEST_F(Simulator, WhatItDoesNotUnderstandGetsNoReply) {
         {0xF0, 0x41, 0x10, 0x00, 0x00, 0x00, 0x4F, 0x12, 0x10, 0x00, 0x00, 0x00, 0xC0, 0x30, 0xF7},
     };
     for (const auto& c : cases) EXPECT_EQ(sim.handle(c), none());
-    EXPECT_TRUE(sim.mem.empty());
+    EXPECT_TRUE(peer(sim).mem().empty());
 }
 
 TEST_F(Simulator, DeviceFilter) {
     EXPECT_EQ(dt1(g::RUNNING_MODE, {1}, 0x11), none());
     EXPECT_EQ(rq1(g::EDITOR_LEVEL, 1, 0x11), none());
     EXPECT_EQ(dt1(at(0x10, 0, 0, 0), {5}, 0x11), none());
-    EXPECT_TRUE(sim.mem.empty());
+    EXPECT_TRUE(peer(sim).mem().empty());
     // Broadcast is served, and answered with the unit's own id.
     EXPECT_EQ(dt1(g::RUNNING_MODE, {1}, 0x7F), one(g::RUNNING_MODE, {1}));
     EXPECT_EQ(rq1(g::EDITOR_LEVEL, 1, 0x7F), one(g::EDITOR_LEVEL, {0x0A}));
@@ -174,10 +176,10 @@ TEST_F(Simulator, DeviceFilter) {
 
 TEST_F(Simulator, EditorModeSwitchesEchoes) {
     EXPECT_EQ(dt1(g::MODE_SWITCH, {2}), none());
-    EXPECT_EQ(sim._byte(g::MODE_SWITCH), 2);
+    EXPECT_EQ(peer(sim)._byte(g::MODE_SWITCH), 2);
     EXPECT_EQ(dt1(g::EDITOR_MODE, {1}), none());
     EXPECT_TRUE(sim.editor_mode);
-    EXPECT_FALSE(sim.mem.contains(g::EDITOR_MODE));
+    EXPECT_FALSE(peer(sim).mem().contains(g::EDITOR_MODE));
     EXPECT_EQ(dt1(g::MODE_SWITCH, {0}), one(g::MODE_SWITCH, {0}));
     EXPECT_EQ(dt1(g::EDITOR_MODE, {}), none());
     EXPECT_FALSE(sim.editor_mode);
@@ -224,12 +226,12 @@ TEST_F(Simulator, CommandsAnsweredWhateverTheMode) {
         EXPECT_EQ(dt1(g::LOOPER_CONTROL, {1}), one(g::LOOPER_CONTROL, {1}));
         EXPECT_EQ(sim.read(g::LOOPER_CONTROL, 4), (Bytes{1, 0, 0, 0}));
     }
-    EXPECT_FALSE(sim.mem.contains(g::RUNNING_MODE));
-    EXPECT_FALSE(sim.mem.contains(g::IS_RQ1_ACCEPT));
+    EXPECT_FALSE(peer(sim).mem().contains(g::RUNNING_MODE));
+    EXPECT_FALSE(peer(sim).mem().contains(g::IS_RQ1_ACCEPT));
     // Other commands are stored and not answered.
     EXPECT_EQ(dt1(g::EDITOR_PAGE, {2}), none());
     EXPECT_EQ(dt1(g::TUNER_TYPE, {1}), none());
-    EXPECT_EQ(sim._byte(g::EDITOR_PAGE), 2);
+    EXPECT_EQ(peer(sim)._byte(g::EDITOR_PAGE), 2);
 }
 
 TEST_F(Simulator, ClearWritesTheInitialPatch) {
@@ -237,7 +239,7 @@ TEST_F(Simulator, ClearWritesTheInitialPatch) {
     EXPECT_EQ(dt1(g::PATCH_TEMP_CLEAR, {0}), one(g::PATCH_TEMP_CLEAR, {0}));
     for (const auto& [name, block] : files::tsl::blocks())
         EXPECT_EQ(sim.read(block.address, std::int64_t(block.init.size())), block.init) << name;
-    EXPECT_FALSE(sim.mem.contains(g::PATCH_TEMP_CLEAR));
+    EXPECT_FALSE(peer(sim).mem().contains(g::PATCH_TEMP_CLEAR));
 }
 
 TEST_F(Simulator, PatchWriteCopiesTheTemporaryPatch) {
@@ -254,11 +256,11 @@ TEST_F(Simulator, PatchWriteCopiesTheTemporaryPatch) {
         EXPECT_EQ(sim.read(params::address::area_base(s, Area(131)), size),
                   sim.read(params::address::area_base(s, Area::temp()), size));
     }
-    EXPECT_EQ(sim._byte(params::address::area_base("Patch", Area(132))), 0);
+    EXPECT_EQ(peer(sim)._byte(params::address::area_base("Patch", Area(132))), 0);
 }
 
 TEST_F(Simulator, MalformedPatchWriteIsACommunicationError) {
-    const std::size_t before = sim.mem.size();
+    const std::size_t before = peer(sim).mem().size();
     EXPECT_THROW(dt1(g::PATCH_WRITE, {1}), CommunicationError);
     EXPECT_THROW(dt1(g::PATCH_WRITE, {}), CommunicationError);
     try {
@@ -268,7 +270,7 @@ TEST_F(Simulator, MalformedPatchWriteIsACommunicationError) {
         EXPECT_STREQ(e.what(), "patch do usuario invalido: 251");
     }
     EXPECT_EQ(dt1(g::PATCH_WRITE, {1, 121}), one(g::PATCH_WRITE, {1, 121}));  // slot 250
-    EXPECT_GT(sim.mem.size(), before);
+    EXPECT_GT(peer(sim).mem().size(), before);
 }
 
 TEST_F(Simulator, WritingThePatchNumberSelects) {
@@ -338,7 +340,7 @@ TEST_F(Simulator, SimTransportCarriesFramesToTheSimulator) {
     EXPECT_FALSE(link.receive(0));
     link.abort();
     EXPECT_THROW(link.send(sysex::dt1(16, at(0x10, 0, 0, 5), Bytes{9})), PortLost);
-    EXPECT_EQ(unit->_byte(at(0x10, 0, 0, 5)), 0);  // the simulator never saw it
+    EXPECT_EQ(peer(*unit)._byte(at(0x10, 0, 0, 5)), 0);  // the simulator never saw it
     EXPECT_EQ(link.sim, unit);
 }
 

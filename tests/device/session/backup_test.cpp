@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "support/gt1000_peer.h"
 #include "support/memory_support.h"
 #include "util/errors.h"
 
@@ -62,7 +63,7 @@ TEST_F(Backups, FileHoldsTheSlotNameAndImageOnOneLine) {
     store(*s, 17, image);
     const Bytes name = {'R', 'o', 'c', 'k', 0,   'X', 127, 'Y',
                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    sim->write(s->_area_address("Patch", 0, 17), name);
+    sim->write(peer(*s)._area_address("Patch", 0, 17), name);
     auto want = image;
     std::copy(name.begin(), name.end(), want.at("User_patch%common").begin());
 
@@ -75,7 +76,7 @@ TEST_F(Backups, FileHoldsTheSlotNameAndImageOnOneLine) {
     EXPECT_EQ(doc["name"], "Rock X Y");
     EXPECT_EQ(doc["blocks"], image_json(want));  // every block, in layout order
 
-    sim->write(s->_area_address("Patch", 0, 18), Bytes(16, ' '));
+    sim->write(peer(*s)._area_address("Patch", 0, 18), Bytes(16, ' '));
     EXPECT_EQ(Json::parse(testsupport::read_file(s->backup_slot(18, dir.path())))["name"], "");
 }
 
@@ -150,8 +151,9 @@ TEST_F(Backups, RestoreOfAllSlotsGoesInSlotOrder) {
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
     const auto w = link->writes();
     ASSERT_FALSE(w.empty());
-    EXPECT_EQ(w.front().address, s->_area_address("Patch", 0, 2));
-    EXPECT_EQ(w.back().address, s->_area_address("Patch3", gt1000::raw_blocks().back().offset, 10));
+    EXPECT_EQ(w.front().address, peer(*s)._area_address("Patch", 0, 2));
+    EXPECT_EQ(w.back().address,
+              peer(*s)._area_address("Patch3", gt1000::raw_blocks().back().offset, 10));
     EXPECT_EQ(s->read_slot_raw(2), pattern(2));
     EXPECT_EQ(s->read_slot_raw(10), pattern(10));
 }
@@ -166,7 +168,7 @@ TEST_F(Backups, RestoreTakesSectionsWhenBlocksAreEmpty) {
     EXPECT_EQ(s->restore(p), std::vector<int>{4});
     const auto w = link->writes();
     ASSERT_EQ(w.size(), 1u);  // the first block of Patch3 alone
-    EXPECT_EQ(w[0].address, s->_area_address("Patch3", 0, 4));
+    EXPECT_EQ(w[0].address, peer(*s)._area_address("Patch3", 0, 4));
     EXPECT_EQ(w[0].data, patch3);
 }
 

@@ -4,6 +4,7 @@
 
 #include "device/link/simulator.h"
 #include "device/session/gt1000.h"
+#include "device/session/gt1000_session_detail.h"
 #include "files/tsl.h"
 #include "support/device_data.h"
 #include "support/test_support.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "device/session/gt1000.h"
+#include "device/session/gt1000_session_detail.h"
 #include "params/spec.h"
 #include "params/value_adapter.h"
 #include "support/device_data.h"

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "support/gt1000_peer.h"
 #include "support/memory_support.h"
 #include "util/errors.h"
 
@@ -35,12 +36,12 @@ TEST_F(MemoryAreas, AreasLieWhereTheUnitKeepsThem) {
         {"pedalboard", to_int({0x28, 0, 0, 0}), to_int({0x28, 2, 0, 0})},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(s->_area_address("Patch", 0, c.area), c.patch) << c.area;
-        EXPECT_EQ(s->_area_address("Patch3", 0, c.area), c.patch3) << c.area;
+        EXPECT_EQ(peer(*s)._area_address("Patch", 0, c.area), c.patch) << c.area;
+        EXPECT_EQ(peer(*s)._area_address("Patch3", 0, c.area), c.patch3) << c.area;
         // Offsets count in base 128: 128 moves the third address byte.
-        EXPECT_EQ(s->_area_address("Patch", 128, c.area), c.patch + to_int({1, 0})) << c.area;
+        EXPECT_EQ(peer(*s)._area_address("Patch", 128, c.area), c.patch + to_int({1, 0})) << c.area;
     }
-    EXPECT_EQ(s->_area_address("Patch2", 5, "pedalboard"), to_int({0x28, 1, 0, 5}));
+    EXPECT_EQ(peer(*s)._area_address("Patch2", 5, "pedalboard"), to_int({0x28, 1, 0, 5}));
 }
 
 TEST_F(MemoryAreas, ReadFollowsTheLayoutWithProgress) {
@@ -63,7 +64,7 @@ TEST_F(MemoryAreas, ReadFollowsTheLayoutWithProgress) {
         ASSERT_EQ(reqs.size() - before, layout.size());
         for (std::size_t k = 0; k < layout.size(); ++k)
             EXPECT_EQ(reqs[before + k],
-                      Piece(s->_area_address(layout[k].section, layout[k].offset, area),
+                      Piece(peer(*s)._area_address(layout[k].section, layout[k].offset, area),
                             int(layout[k].length)));
     }
     EXPECT_EQ(s->read_slot_raw(250), image);
@@ -111,9 +112,9 @@ TEST_F(MemoryAreas, WriteSendsWhatTheLayoutKnowsCutToSize) {
     s->write_area(7, {{"User_patch%led", longer}, {"User_patch%common", {65, 66}}});
     const auto w = link->writes();
     ASSERT_EQ(w.size(), 2u);
-    EXPECT_EQ(w[0].address, s->_area_address(common.section, common.offset, 7));
+    EXPECT_EQ(w[0].address, peer(*s)._area_address(common.section, common.offset, 7));
     EXPECT_EQ(w[0].data, (Bytes{65, 66}));
-    EXPECT_EQ(w[1].address, s->_area_address(led.section, led.offset, 7));
+    EXPECT_EQ(w[1].address, peer(*s)._area_address(led.section, led.offset, 7));
     EXPECT_EQ(w[1].data, Bytes(led.length, 9));
     EXPECT_EQ(sim->read(w[1].address + std::int64_t(led.length), 3), Bytes(3, 0));
 }
@@ -140,11 +141,12 @@ TEST_F(MemoryAreas, SectionImageIsCutIntoItsBlocks) {
         ++in_patch;
         const Bytes want(patch.begin() + b.offset,
                          patch.begin() + b.offset + std::ptrdiff_t(b.length));
-        EXPECT_EQ(sim->read(s->_area_address("Patch", b.offset, 5), std::int64_t(b.length)), want)
+        EXPECT_EQ(sim->read(peer(*s)._area_address("Patch", b.offset, 5), std::int64_t(b.length)),
+                  want)
             << b.name;
     }
     for (const auto& w : link->writes())
-        EXPECT_LT(w.address, s->_area_address("Patch2", 0, 5)) << "only Patch blocks";
+        EXPECT_LT(w.address, peer(*s)._area_address("Patch2", 0, 5)) << "only Patch blocks";
     EXPECT_EQ(link->writes().size(), in_patch);
 
     // A section list that ends early gives shorter blocks and none past its end.
@@ -153,7 +155,7 @@ TEST_F(MemoryAreas, SectionImageIsCutIntoItsBlocks) {
     s->write_slot_raw(6, {{"Patch", Bytes{1, 2, 3}}});
     auto w = writes_from(before);
     ASSERT_EQ(w.size(), 1u);
-    EXPECT_EQ(w[0].address, s->_area_address("Patch", common.offset, 6));
+    EXPECT_EQ(w[0].address, peer(*s)._area_address("Patch", common.offset, 6));
     EXPECT_EQ(w[0].data, (Bytes{1, 2, 3}));
 
     // A section name beside a block name is no section image.
@@ -161,7 +163,7 @@ TEST_F(MemoryAreas, SectionImageIsCutIntoItsBlocks) {
     s->write_slot_raw(8, {{"Patch", patch}, {"User_patch%common", Bytes{70, 71}}});
     w = writes_from(mixed);
     ASSERT_EQ(w.size(), 1u);
-    EXPECT_EQ(w[0].address, s->_area_address("Patch", common.offset, 8));
+    EXPECT_EQ(w[0].address, peer(*s)._area_address("Patch", common.offset, 8));
     EXPECT_EQ(w[0].data, (Bytes{70, 71}));
 }
 
@@ -212,7 +214,7 @@ protected:
 
 TEST_F(Preview, SendsInTheUnitsOrderAndReadsThePatchNumber) {
     auto s = open();
-    sim->write(gt1000::SYSTEM_COMMON, Bytes{0, 0, 0x0F, 0x0A});
+    sim->write(params::address::SYSTEM_COMMON, Bytes{0, 0, 0x0F, 0x0A});
     const files::tsl::ParamSet ps = full_set();
     const auto image = files::tsl::raw_from_param_set(ps);
     const auto& table = files::tsl::blocks();
@@ -252,7 +254,7 @@ TEST_F(Preview, SendsInTheUnitsOrderAndReadsThePatchNumber) {
     const auto last = sysex::parse(sent.back());
     ASSERT_TRUE(last);
     EXPECT_EQ(last->kind, sysex::Kind::rq1);
-    EXPECT_EQ(last->address, gt1000::SYSTEM_COMMON);
+    EXPECT_EQ(last->address, params::address::SYSTEM_COMMON);
     EXPECT_EQ(last->size, 4);
     EXPECT_EQ(link->requests().size(), 1u);
     // The temporary patch holds the liveset's patch.

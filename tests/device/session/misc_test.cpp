@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "support/gt1000_peer.h"
 #include "support/memory_support.h"
 #include "util/errors.h"
 
@@ -106,11 +107,11 @@ protected:
 
     // Every user slot named through its own name field, which the names
     // area shows; every preset named in the area itself.
-    void name_everything(const GT1000& s) {
+    void name_everything(GT1000& s) {
         for (int n = 1; n <= 250; ++n) {
             std::string text = name_of(n);
             text.resize(16, ' ');
-            sim->write(s._area_address("Patch", 0, n), Bytes(text.begin(), text.end()));
+            sim->write(peer(s)._area_address("Patch", 0, n), Bytes(text.begin(), text.end()));
             std::string preset = "Preset " + std::to_string(n - 1);
             preset.resize(16, ' ');
             sim->write(gt1000::PATCH_NAMES + 4000 + 16 * (n - 1),
@@ -156,8 +157,8 @@ TEST_F(Names, SomeSlotsOrAnotherOrderReadSlotBySlot) {
         s->read_names(std::vector<int>{9, 5}, [&](int d, int t) { calls.emplace_back(d, t); });
     EXPECT_EQ(got, (NameList{{5, name_of(5)}, {9, name_of(9)}}));
     EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
-    EXPECT_EQ(link->requests(), (std::vector<Piece>{{s->_area_address("Patch", 0, 9), 16},
-                                                    {s->_area_address("Patch", 0, 5), 16}}));
+    EXPECT_EQ(link->requests(), (std::vector<Piece>{{peer(*s)._area_address("Patch", 0, 9), 16},
+                                                    {peer(*s)._area_address("Patch", 0, 5), 16}}));
 
     std::vector<int> down(250);
     for (int n = 250; n >= 1; --n) down[std::size_t(250 - n)] = n;
@@ -165,7 +166,7 @@ TEST_F(Names, SomeSlotsOrAnotherOrderReadSlotBySlot) {
     EXPECT_EQ(s->read_names(down), user_names());
     const auto reqs = link->requests();
     ASSERT_EQ(reqs.size() - before, 250u);
-    EXPECT_EQ(reqs[before], Piece(s->_area_address("Patch", 0, 250), 16)) << "no sweep";
+    EXPECT_EQ(reqs[before], Piece(peer(*s)._area_address("Patch", 0, 250), 16)) << "no sweep";
 }
 
 TEST_F(Names, FailedSweepFallsBackToEverySlot) {
@@ -184,7 +185,7 @@ TEST_F(Names, FailedSweepFallsBackToEverySlot) {
     EXPECT_EQ(sweep_requests, 10);
     const auto reqs = link->requests();
     ASSERT_EQ(reqs.size(), 10u + 250u);
-    EXPECT_EQ(reqs[10], Piece(s->_area_address("Patch", 0, 1), 16)) << "again from slot 1";
+    EXPECT_EQ(reqs[10], Piece(peer(*s)._area_address("Patch", 0, 1), 16)) << "again from slot 1";
     ASSERT_EQ(calls.size(), 9u + 250u);
     EXPECT_EQ(calls[8], std::make_pair(72, 250));
     EXPECT_EQ(calls[9], std::make_pair(1, 250)) << "progress starts over";
@@ -193,8 +194,8 @@ TEST_F(Names, FailedSweepFallsBackToEverySlot) {
 
 TEST_F(Names, BlanksAndOddBytes) {
     auto s = open();
-    sim->write(s->_area_address("Patch", 0, 1), Bytes(16, ' '));
-    sim->write(s->_area_address("Patch", 0, 2), Bytes{'a', 0, 'b', 127, 200 - 128, ' '});
+    sim->write(peer(*s)._area_address("Patch", 0, 1), Bytes(16, ' '));
+    sim->write(peer(*s)._area_address("Patch", 0, 2), Bytes{'a', 0, 'b', 127, 200 - 128, ' '});
     const auto got = s->read_names();
     EXPECT_EQ(got.at(1), "");
     EXPECT_EQ(got.at(2), "a b H");

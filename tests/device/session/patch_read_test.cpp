@@ -7,9 +7,11 @@
 #include <set>
 #include <thread>
 
+#include "device/session/gt1000_session_detail.h"
 #include "device/session/stompbox.h"
 #include "files/tsl.h"
 #include "params/validate.h"
+#include "support/gt1000_peer.h"
 #include "support/memory_support.h"
 #include "ui/logic/initpatch.h"
 #include "util/errors.h"
@@ -33,8 +35,8 @@ std::vector<Piece> block_pieces(std::string_view block, int n, const params::add
     const auto& split = gt1000::READ_SPLIT();
     const auto cuts =
         split.count(std::string(block)) ? split.at(std::string(block)) : std::vector<int>{};
-    return GT1000::_pieces(params::address::block_address(block, n, area),
-                           params::address::block_size(block, model), cuts);
+    return GT1000TestPeer::_pieces(params::address::block_address(block, n, area),
+                                   params::address::block_size(block, model), cuts);
 }
 
 std::vector<std::string> located_subs(int n) {
@@ -96,7 +98,7 @@ TEST_F(PatchReadTest, MasterDelayTimeComesInTheProgramsForm) {
         const Json values = s->read_block("PatchMstDelay");
         EXPECT_EQ(values.at("TIME"), r.shown);
         EXPECT_EQ(values.at("TYPE"), r.type);
-        const auto& known = s->ctx.at("temp");
+        const auto& known = peer(*s).ctx().at("temp");
         EXPECT_EQ(known.at({"PatchMstDelay", "TIME"}), r.shown);
         // The companion block is read only for the one type that doubles its time.
         const bool sde = std::string(r.type) == "SDE-3000";
@@ -118,7 +120,7 @@ TEST_F(PatchReadTest, TimeStaysUndecodedWhenTheCompanionReadFails) {
         k.drop_if = [companion](const sysex::ParsedSysex& p) { return p.address == companion; };
     });
     EXPECT_THROW(s->read_block("PatchMstDelay"), DeviceError);
-    const auto& known = s->ctx.at("temp");
+    const auto& known = peer(*s).ctx().at("temp");
     EXPECT_EQ(known.at({"PatchMstDelay", "TYPE"}), "SDE-3000");
     EXPECT_EQ(known.at({"PatchMstDelay", "TIME"}), 2001);
 }
@@ -149,7 +151,7 @@ TEST_F(PatchReadTest, SkippedNamesAndRawChainValues) {
     const std::int64_t at = params::address::block_address("PatchEfct", 1, temp);
     EXPECT_EQ(asked[0], (Piece{at, 104}));
     EXPECT_EQ(asked[1].first, at + 104);
-    EXPECT_EQ(s->ctx.at("temp").at({"PatchEfct", "CHAIN ELEMENT2"}), 14);
+    EXPECT_EQ(peer(*s).ctx().at("temp").at({"PatchEfct", "CHAIN ELEMENT2"}), 14);
 }
 
 TEST_F(PatchReadTest, ParametersOfTheOtherModelAreLeftOut) {
@@ -174,13 +176,13 @@ TEST_F(PatchReadTest, AssignBlocksAreKeptPerInstanceAndArea) {
     sim->write(at, counting(std::size_t(size), 40));
     s->read_block("PatchAssign", 3, 7);
     s->read_block("PatchAssign", 3);
-    ASSERT_EQ(s->_assign_blocks.size(), 2u);
-    EXPECT_EQ(s->_assign_blocks.at({3, Json(7)}), counting(std::size_t(size), 40));
-    EXPECT_EQ(s->_assign_blocks.at({3, Json("temp")}).size(), std::size_t(size));
-    EXPECT_TRUE(s->ctx.count(Json(7)));
+    ASSERT_EQ(peer(*s)._assign_blocks().size(), 2u);
+    EXPECT_EQ(peer(*s)._assign_blocks().at({3, Json(7)}), counting(std::size_t(size), 40));
+    EXPECT_EQ(peer(*s)._assign_blocks().at({3, Json("temp")}).size(), std::size_t(size));
+    EXPECT_TRUE(peer(*s).ctx().count(Json(7)));
 
     s->forget_assigns();
-    EXPECT_TRUE(s->_assign_blocks.empty());
+    EXPECT_TRUE(peer(*s)._assign_blocks().empty());
 }
 
 TEST_F(PatchReadTest, BlockReadRefusals) {
@@ -199,7 +201,7 @@ TEST_F(PatchReadTest, BlockReadRefusals) {
         EXPECT_EQ(std::string(e.what()), "patch do usuario invalido: 251");
     }
     EXPECT_TRUE(link->requests().empty());
-    EXPECT_TRUE(s->ctx.empty());
+    EXPECT_TRUE(peer(*s).ctx().empty());
 }
 
 // ----------------------------------------------------- whole-patch reads ----
@@ -227,9 +229,9 @@ TEST_F(PatchReadTest, LightReadOfFourTypes) {
     }
     EXPECT_EQ(p.at("pending"), pending);
     // The context keeps the values of the last FX read.
-    EXPECT_EQ(s->ctx.at("temp").at({"PatchFx", "TYPE"}), "TOUCH WAH BASS");
+    EXPECT_EQ(peer(*s).ctx().at("temp").at({"PatchFx", "TYPE"}), "TOUCH WAH BASS");
     EXPECT_TRUE(p.contains("stompbox"));
-    EXPECT_FALSE(s->_cache);
+    EXPECT_FALSE(peer(*s)._cache());
 
     // The pending sub-blocks read later complete the patch as a full read has it.
     std::vector<std::pair<std::string, int>> later;
@@ -259,7 +261,7 @@ TEST_F(PatchReadTest, CoreUnitHasThreeFx) {
 TEST_F(PatchReadTest, FullReadAsksForEveryPieceInBlockOrder) {
     auto s = open();
     const auto temp = params::address::Area::temp();
-    s->_assign_blocks[{5, Json(9)}] = {1, 2, 3};
+    peer(*s)._assign_blocks()[{5, Json(9)}] = {1, 2, 3};
     const Patch p = s->read_patch();
 
     // The order a full read of the temporary patch takes on a GT-1000.
@@ -291,15 +293,15 @@ TEST_F(PatchReadTest, FullReadAsksForEveryPieceInBlockOrder) {
     expected.emplace_back(gt1000::detail::addr(0x10, 0x02, 0x00, 0x00), 37);
 
     EXPECT_EQ(link->requests(), expected);
-    EXPECT_EQ(s->_patch_pieces("temp"), expected);
+    EXPECT_EQ(peer(*s)._patch_pieces("temp"), expected);
 
     std::vector<std::string> got_keys;
     for (const auto& [k, v] : p.at("blocks").items()) got_keys.push_back(k);
     EXPECT_EQ(got_keys, keys);
     EXPECT_FALSE(p.contains("pending"));
     EXPECT_EQ(p.at("name"), "");
-    ASSERT_EQ(s->_assign_blocks.size(), 16u);  // the stale entry went first
-    for (int n = 1; n <= 16; ++n) EXPECT_TRUE(s->_assign_blocks.count({n, Json("temp")}));
+    ASSERT_EQ(peer(*s)._assign_blocks().size(), 16u);  // the stale entry went first
+    for (int n = 1; n <= 16; ++n) EXPECT_TRUE(peer(*s)._assign_blocks().count({n, Json("temp")}));
 }
 
 TEST_F(PatchReadTest, SdeDelayAsksForItsCompanionTwice) {
@@ -350,8 +352,8 @@ TEST_F(PatchReadTest, SlotReadHasNoStompbox) {
     const auto temp_end = gt1000::detail::addr(0x11, 0, 0, 0);
     for (const Piece& piece : link->requests())
         EXPECT_FALSE(piece.first >= temp_begin && piece.first < temp_end) << piece.first;
-    EXPECT_EQ(s->_patch_pieces(5), link->requests());
-    EXPECT_TRUE(s->ctx.count(Json(5)));
+    EXPECT_EQ(peer(*s)._patch_pieces(5), link->requests());
+    EXPECT_TRUE(peer(*s).ctx().count(Json(5)));
 }
 
 TEST_F(PatchReadTest, ReadBlocks) {
@@ -375,7 +377,7 @@ TEST_F(PatchReadTest, ReadBlocks) {
 
     EXPECT_THROW(s->read_blocks({{"PatchFx", 1}, {"PatchNothing", 1}}), KeyError);
     EXPECT_THROW(s->read_blocks({{"PatchFx", 1}}, "pedalboard"), ValueError);
-    EXPECT_FALSE(s->_cache);
+    EXPECT_FALSE(peer(*s)._cache());
 }
 
 TEST_F(PatchReadTest, FailedReadsLeaveNoCacheAndOnlyTheAssignsRead) {
@@ -394,8 +396,8 @@ TEST_F(PatchReadTest, FailedReadsLeaveNoCacheAndOnlyTheAssignsRead) {
             SCOPED_TRACE(std::string(r.where) + (piped ? " pipelined" : ""));
             auto s = open("GT-1000", 0.05);
             s->pipeline = piped ? 8 : 0;
-            s->PIPE_STALL = 0.02;
-            s->_assign_blocks[{1, Json(4)}] = {0};
+            peer(*s).PIPE_STALL() = 0.02;
+            peer(*s)._assign_blocks()[{1, Json(4)}] = {0};
             const Piece lost = r.lost;
             link->configure([lost](auto& k) {
                 k.drop_if = [lost](const sysex::ParsedSysex& p) {
@@ -404,8 +406,8 @@ TEST_F(PatchReadTest, FailedReadsLeaveNoCacheAndOnlyTheAssignsRead) {
                 };
             });
             EXPECT_THROW(s->read_patch(), DeviceError);
-            EXPECT_FALSE(s->_cache);
-            EXPECT_EQ(s->_assign_blocks.size(), r.assigns);
+            EXPECT_FALSE(peer(*s)._cache());
+            EXPECT_EQ(peer(*s)._assign_blocks().size(), r.assigns);
         }
     }
 }
@@ -422,7 +424,7 @@ TEST_F(PatchReadTest, CacheIsDroppedWhenDecodingFails) {
         };
     });
     EXPECT_THROW(s->read_patch("temp", true), DeviceError);
-    EXPECT_FALSE(s->_cache);
+    EXPECT_FALSE(peer(*s)._cache());
 }
 
 TEST_F(PatchReadTest, PipelinedLightReadAsksForEachPieceOnce) {
@@ -437,7 +439,7 @@ TEST_F(PatchReadTest, PipelinedLightReadAsksForEachPieceOnce) {
 
     const Patch piped = s->read_patch("temp", true);
     const auto asked = link->requests();
-    const auto list = s->_patch_pieces("temp", true);
+    const auto list = peer(*s)._patch_pieces("temp", true);
     std::vector<Piece> distinct;
     for (const Piece& p : list)
         if (std::find(distinct.begin(), distinct.end(), p) == distinct.end()) distinct.push_back(p);
@@ -455,7 +457,7 @@ TEST_F(PatchReadTest, PipelinedLightReadAsksForEachPieceOnce) {
     }
     EXPECT_EQ(std::vector<Piece>(asked.begin() + std::ptrdiff_t(distinct.size()), asked.end()),
               subs);
-    EXPECT_FALSE(s->_cache);
+    EXPECT_FALSE(peer(*s)._cache());
 
     // The same patch read one request at a time.
     auto plain = std::make_unique<GT1000>(std::make_shared<SimTransport>(sim), 0.3);

@@ -4,8 +4,10 @@
 
 #include <chrono>
 
+#include "device/session/gt1000_session_detail.h"
 #include "params/mdly_time.h"
 #include "params/validate.h"
+#include "support/gt1000_peer.h"
 #include "support/init_patch.h"
 #include "support/memory_support.h"
 #include "ui/logic/initpatch.h"
@@ -85,8 +87,8 @@ protected:
     }
 
     Json ctx_value(const GT1000::AreaKey& area, const std::string& block, const std::string& name) {
-        auto a = s->ctx.find(area);
-        if (a == s->ctx.end()) return nullptr;
+        auto a = peer(*s).ctx().find(area);
+        if (a == peer(*s).ctx().end()) return nullptr;
         auto v = a->second.find({block, name});
         return v == a->second.end() ? Json(nullptr) : v->second;
     }
@@ -126,13 +128,14 @@ TEST_F(PatchWrite, ListsWhatTheModelOrTheAddressTableLacks) {
     start("ZI-1000VUVI");
     EXPECT_FALSE(s->write_param("PatchFx", 4, "SW", "ON"));
     EXPECT_FALSE(s->write_param("PatchMstDelay2", 2, "TIMEx2", "ON"));
-    EXPECT_EQ(s->skipped, (std::vector<std::string>{"PatchFx[4].SW", "PatchMstDelay2[2].TIMEx2"}));
+    EXPECT_EQ(s->skipped(),
+              (std::vector<std::string>{"PatchFx[4].SW", "PatchMstDelay2[2].TIMEx2"}));
     EXPECT_TRUE(sent_dt1().empty());
-    EXPECT_TRUE(s->ctx.empty());
+    EXPECT_TRUE(peer(*s).ctx().empty());
     // Names the database lacks are a caller's fault, not something to skip.
     EXPECT_THROW(s->write_param("PatchFx", 1, "NO SUCH", 1), KeyError);
     EXPECT_THROW(s->write_param("PatchNothing", 1, "SW", 1), KeyError);
-    EXPECT_EQ(s->skipped.size(), 2u);
+    EXPECT_EQ(s->skipped().size(), 2u);
     EXPECT_TRUE(s->write_param("PatchFx", 3, "SW", "ON"));
 }
 
@@ -146,8 +149,8 @@ TEST_F(PatchWrite, AFailedWriteLeavesTheContextAsItWas) {
     EXPECT_THROW(s->write_param("PatchMstDelay", 1, "TYPE", "ANALOG", 0), ValueError);
     EXPECT_THROW(s->write_param("PatchMstDelay", 1, "TYPE", "ANALOG", 251), ValueError);
     EXPECT_EQ(ctx_value("temp", "PatchMstDelay", "TYPE"), "SDE-3000");
-    EXPECT_FALSE(s->ctx.contains(0));
-    EXPECT_FALSE(s->ctx.contains(251));
+    EXPECT_FALSE(peer(*s).ctx().contains(0));
+    EXPECT_FALSE(peer(*s).ctx().contains(251));
     EXPECT_TRUE(sent_dt1().empty());
 
     // A send that fails leaves it too.
@@ -239,7 +242,7 @@ TEST_F(PatchWrite, AssignEditRewritesTheWholeBlockFromTheCache) {
     Bytes expected = before;
     expected[0] = 1;
     EXPECT_EQ(w[0].data, expected);
-    EXPECT_EQ(s->_assign_blocks.at({3, "temp"}), expected);
+    EXPECT_EQ(peer(*s)._assign_blocks().at({3, "temp"}), expected);
     EXPECT_EQ(ctx_value("temp", "PatchAssign", "SW"), "ON");
 
     // The next edit builds on the image last written, without a read.
@@ -256,12 +259,12 @@ TEST_F(PatchWrite, AssignEditRewritesTheWholeBlockFromTheCache) {
     s->write_param("PatchAssign", 3, "SW", "ON", 7);
     EXPECT_EQ(sent_rq1(),
               (std::vector<Piece>{{params::address::block_address("PatchAssign", 3, 7), size}}));
-    EXPECT_TRUE(s->_assign_blocks.contains({3, 7}));
+    EXPECT_TRUE(peer(*s)._assign_blocks().contains({3, 7}));
 
     // A later edit of one parameter in a batch wins.
     mark();
     const params::spec::ParamEntry& source = entry("PatchAssign", "SOURCE");
-    s->_write_assign(3, "temp", {{&source, 9}, {&source, 15}});
+    peer(*s)._write_assign(3, "temp", {{&source, 9}, {&source, 15}});
     EXPECT_EQ(sent_dt1().size(), 1u);
     EXPECT_EQ(held(*sim, "PatchAssign", 3, "SOURCE"), 15);
 }
@@ -295,7 +298,7 @@ TEST_F(PatchWrite, AssignReadIsTriedTwice) {
     }
     EXPECT_EQ(sent_rq1().size(), 2u);
     EXPECT_TRUE(sent_dt1().empty());
-    EXPECT_FALSE(s->_assign_blocks.contains({5, "temp"}));
+    EXPECT_FALSE(peer(*s)._assign_blocks().contains({5, "temp"}));
 }
 
 TEST_F(PatchWrite, AssignReadDoesNotRetryAChangedPatchOrALostLink) {
@@ -309,7 +312,7 @@ TEST_F(PatchWrite, AssignReadDoesNotRetryAChangedPatchOrALostLink) {
 
     link->abort();
     EXPECT_THROW(s->write_param("PatchAssign", 2, "SW", "ON"), PortLost);
-    EXPECT_TRUE(s->_assign_blocks.empty());
+    EXPECT_TRUE(peer(*s)._assign_blocks().empty());
 }
 
 // ----------------------------------------------------------- chain, name ----
@@ -377,7 +380,7 @@ TEST_F(PatchWrite, PatchNameAndBlocksAreEachOptional) {
     }
 
     // System blocks are listed, never written.
-    s->skipped = {"old"};
+    peer(*s).skipped() = {"old"};
     mark();
     const Json sys = {{"name", "X"},
                       {"blocks",
@@ -386,8 +389,8 @@ TEST_F(PatchWrite, PatchNameAndBlocksAreEachOptional) {
                         {"SysMidi", 7}}}};
     EXPECT_EQ(s->write_patch(sys), 0);
     EXPECT_EQ(sent_dt1().size(), 1u);
-    EXPECT_EQ(s->skipped, (std::vector<std::string>{"SysControl.A", "SysControl.B",
-                                                    "SystemCommon[1].Patch Number"}));
+    EXPECT_EQ(s->skipped(), (std::vector<std::string>{"SysControl.A", "SysControl.B",
+                                                      "SystemCommon[1].Patch Number"}));
 }
 
 TEST_F(PatchWrite, PatchTimeUsesThePatchesOwnTypeWhereverItStands) {
@@ -434,7 +437,7 @@ TEST_F(PatchWrite, AssignsAreFlushedAfterEverythingElseInFirstEditOrder) {
     EXPECT_EQ(w[2].data[1], 9);  // SOURCE CTL2
     EXPECT_EQ(w[2].data[2], 0);  // MODE MOMENT
     EXPECT_EQ(held(*sim, "PatchAssign", 7, "SW"), 1);
-    EXPECT_FALSE(s->_assign_defer);
+    EXPECT_FALSE(peer(*s)._assign_defer());
 
     // Outside a whole-patch write an assign edit goes out at once again,
     // built on the image just written.
@@ -454,7 +457,7 @@ TEST_F(PatchWrite, AFailedAssignBlockIsListedAndTheRestIsWritten) {
     blocks["PatchAssign[4]"] = {{"SW", "ON"}};
     blocks["PatchComp"] = {{"SW", "ON"}};
     EXPECT_EQ(s->write_patch({{"blocks", blocks}}), 3);
-    EXPECT_EQ(s->skipped, std::vector<std::string>{"PatchAssign[3]"});
+    EXPECT_EQ(s->skipped(), std::vector<std::string>{"PatchAssign[3]"});
     EXPECT_EQ(held(*sim, "PatchAssign", 4, "SW"), 1);
     EXPECT_EQ(held(*sim, "PatchAssign", 3, "SW"), 0);
 }
@@ -473,7 +476,7 @@ TEST_F(PatchWrite, ABadValueStopsThePatchAfterTheAssignsGathered) {
     EXPECT_EQ(held(*sim, "PatchAssign", 2, "SW"), 1);
     EXPECT_EQ(held(*sim, "PatchEq", 1, "SW"), 0);
     EXPECT_EQ(held(*sim, "PatchAssign", 5, "SW"), 0);
-    EXPECT_FALSE(s->_assign_defer);
+    EXPECT_FALSE(peer(*s)._assign_defer());
 }
 
 TEST_F(PatchWrite, ALostLinkOrAChangedPatchEndsTheWholePatchWrite) {
@@ -487,8 +490,8 @@ TEST_F(PatchWrite, ALostLinkOrAChangedPatchEndsTheWholePatchWrite) {
         start();
         dying->sends_left = sends;
         EXPECT_THROW(s->write_patch(patch), PortLost) << sends;
-        EXPECT_FALSE(s->_assign_defer);
-        EXPECT_TRUE(s->skipped.empty()) << sends;
+        EXPECT_FALSE(peer(*s)._assign_defer());
+        EXPECT_TRUE(s->skipped().empty()) << sends;
     }
 
     // The unit changes patch before the assign is read: no skipped entry,
@@ -497,7 +500,7 @@ TEST_F(PatchWrite, ALostLinkOrAChangedPatchEndsTheWholePatchWrite) {
     s->watch_patch = true;
     s->abort_read = true;
     EXPECT_THROW(s->write_patch(patch), PatchChanged);
-    EXPECT_TRUE(s->skipped.empty());
+    EXPECT_TRUE(s->skipped().empty());
 }
 
 // -------------------------------------------------------------- selection ----
@@ -517,10 +520,12 @@ TEST_F(PatchWrite, SelectionSendsTheUnitsPatchNumber) {
         ASSERT_EQ(w.size(), 1u);
         EXPECT_EQ(w[0].address, params::address::SYSTEM_COMMON);
         EXPECT_EQ(w[0].data, c.data) << c.slot;
-        ASSERT_TRUE(s->_sent_number);
-        EXPECT_EQ(Bytes(s->_sent_number->first.begin(), s->_sent_number->first.end()), c.data);
-        EXPECT_GE(s->_sent_number->second, before + 2s);
-        EXPECT_LE(s->_sent_number->second, GT1000::Clock::now() + 2s);
+        ASSERT_TRUE(peer(*s)._sent_number());
+        EXPECT_EQ(
+            Bytes(peer(*s)._sent_number()->first.begin(), peer(*s)._sent_number()->first.end()),
+            c.data);
+        EXPECT_GE(peer(*s)._sent_number()->second, before + 2s);
+        EXPECT_LE(peer(*s)._sent_number()->second, GT1000::Clock::now() + 2s);
         EXPECT_EQ(sim->patch_number, c.slot - 1);
     }
     mark();
@@ -534,23 +539,23 @@ TEST_F(PatchWrite, TheSelectionsEchoIsDroppedOnlyInItsWindow) {
     const Bytes echo = {0, 0, 0, 4};
     // Another number is a change made on the unit.
     link->inject(frame(params::address::SYSTEM_COMMON, {0, 0, 0, 9}));
-    s->_keep_unsolicited();
-    EXPECT_TRUE(s->_patch_seen);
-    EXPECT_EQ(s->unsolicited.size(), 1u);
+    peer(*s)._keep_unsolicited();
+    EXPECT_TRUE(peer(*s)._patch_seen());
+    EXPECT_EQ(peer(*s).unsolicited().size(), 1u);
     // The echo inside the window is dropped, once.
-    s->_patch_seen = false;
+    peer(*s)._patch_seen() = false;
     link->inject(frame(params::address::SYSTEM_COMMON, echo));
-    s->_keep_unsolicited();
-    EXPECT_FALSE(s->_patch_seen);
-    EXPECT_FALSE(s->_sent_number);
-    EXPECT_EQ(s->unsolicited.size(), 1u);
+    peer(*s)._keep_unsolicited();
+    EXPECT_FALSE(peer(*s)._patch_seen());
+    EXPECT_FALSE(peer(*s)._sent_number());
+    EXPECT_EQ(peer(*s).unsolicited().size(), 1u);
 
     // Past the window (2.5 s after the selection) it is the unit's own change.
     s->select_patch(5);
-    s->_sent_number->second -= 2500ms;
+    peer(*s)._sent_number()->second -= 2500ms;
     link->inject(frame(params::address::SYSTEM_COMMON, echo));
-    s->_keep_unsolicited();
-    EXPECT_TRUE(s->_patch_seen);
+    peer(*s)._keep_unsolicited();
+    EXPECT_TRUE(peer(*s)._patch_seen());
     const auto events = s->poll();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().kind, "patch");
@@ -574,7 +579,7 @@ TEST_F(PatchWrite, LeavingThePedalboardWaitsForTheUnitThenSelectsAnyway) {
     EXPECT_EQ(w[0].data, Bytes{0});
     EXPECT_EQ(w[1].address, params::address::SYSTEM_COMMON);
     EXPECT_EQ(w[1].data, (Bytes{0, 0, 0, 2}));
-    EXPECT_EQ(s->unsolicited.size(), 1u);
+    EXPECT_EQ(peer(*s).unsolicited().size(), 1u);
 
     // In editor mode it echoes MODE SWITCH: no log line this time.
     sim->editor_mode = true;
@@ -657,7 +662,7 @@ TEST_F(PatchWrite, TheInitPatchReadsBackAsWritten) {
     std::size_t params = 0;
     for (const auto& [key, values] : init["blocks"].items()) params += values.size();
     EXPECT_EQ(std::size_t(s->write_patch(init)), params);
-    EXPECT_TRUE(s->skipped.empty()) << s->skipped.front();
+    EXPECT_TRUE(s->skipped().empty()) << s->skipped().front();
     EXPECT_EQ(differences(init, s->read_patch()), std::vector<std::string>{});
 }
 
@@ -691,7 +696,7 @@ TEST_F(PatchWrite, APatchWithEveryBlockChangedReadsBackAsWritten) {
     const Patch patch = {{"name", "Todos os blocos"}, {"blocks", std::move(blocks)}};
     EXPECT_EQ(std::size_t(s->write_patch(patch)), params_total);
     EXPECT_GT(block_count, 100u);
-    EXPECT_TRUE(s->skipped.empty());
+    EXPECT_TRUE(s->skipped().empty());
     EXPECT_EQ(differences(patch, s->read_patch()), std::vector<std::string>{});
 }
 

@@ -2,6 +2,7 @@
 // and put into editor mode, and a failed opening leaves nothing open.
 
 #include "device/link/midi_ports.h"
+#include "support/gt1000_peer.h"
 #include "support/midi_fake.h"
 #include "support/session_support.h"
 
@@ -85,7 +86,7 @@ TEST_F(ConnectTest, EachLinkGetsItsOwnTuning) {
         EXPECT_EQ(s->write_timeout, r.write_timeout);
         EXPECT_EQ(s->write_gap, r.write_gap);
         EXPECT_EQ(s->pipeline, r.pipeline);
-        EXPECT_EQ(s->level, 10);
+        EXPECT_EQ(s->level(), 10);
         EXPECT_EQ(s->label(), "GT-1000");
         if (r.via != "sim") {
             EXPECT_LE(identify_wait(), r.identify_limit);
@@ -132,9 +133,9 @@ TEST_F(ConnectTest, StartEditorAcceptsLevelsNineAndTen) {
         auto unit = std::make_shared<GT1000Simulator>();
         unit->level = level;
         auto s = connect(options(unit));
-        EXPECT_EQ(s->level, level);
+        EXPECT_EQ(s->level(), level);
         EXPECT_TRUE(unit->editor_mode);
-        EXPECT_EQ(s->com_revision, 0);
+        EXPECT_EQ(s->com_revision(), 0);
     }
 }
 
@@ -183,7 +184,7 @@ TEST_F(ConnectTest, UnansweredEditorRevisionLeavesItUnknown) {
         };
     });
     auto s = connect(options(nullptr, 0.2));
-    EXPECT_FALSE(s->com_revision);
+    EXPECT_FALSE(s->com_revision());
     EXPECT_FALSE(link->closed);
 }
 
@@ -254,7 +255,7 @@ TEST_F(ConnectTest, RunningStateAndModeSwitches) {
     EXPECT_THROW(s->set_running_mode(200), ValueError);
     s->stop_editor();
     EXPECT_FALSE(unit->editor_mode);
-    s->t->abort();
+    s->t()->abort();
     EXPECT_NO_THROW(s->stop_editor());
     EXPECT_THROW(s->set_running_mode(1), PortLost);
 }
@@ -275,7 +276,7 @@ TEST_F(ConnectTest, UsbOpensTheFoundPortsAndClosesThemOnFailure) {
         EXPECT_EQ(s->via, "usb");
         EXPECT_EQ(s->label(), "GT-1000");
         EXPECT_TRUE(unit->editor_mode);
-        s->t->close();
+        s->t()->close();
     }
     unit->level = 8;
     EXPECT_THROW(connect(), WrongFirmware);

@@ -1,5 +1,7 @@
 // What the unit says on its own, turned into device events by poll.
 
+#include "device/session/gt1000_session_detail.h"
+#include "support/gt1000_peer.h"
 #include "support/session_support.h"
 
 namespace zelvane::device::sessiontest {
@@ -57,9 +59,9 @@ TEST_F(SessionTest, PollTurnsEachKindOfMessageIntoItsEvent) {
     EXPECT_EQ(events[6].value, 2);
     EXPECT_EQ(events[17].value, 1);
     EXPECT_EQ(events[18].value, 3);
-    EXPECT_EQ(s->dev, 17);
-    EXPECT_TRUE(s->unsolicited.empty());
-    EXPECT_FALSE(s->_patch_seen);
+    EXPECT_EQ(s->dev(), 17);
+    EXPECT_TRUE(peer(*s).unsolicited().empty());
+    EXPECT_FALSE(peer(*s)._patch_seen());
     EXPECT_TRUE(s->poll().empty());
 }
 
@@ -79,7 +81,7 @@ TEST_F(SessionTest, PollDecodesParameterChangesInAddressOrder) {
                            gt1000::_from_raw(entry("PatchCommon", "LEVEL"), 0x23)}));
     EXPECT_EQ(events[2].param, (ParamChange{"PatchCommon", 1, "SW", "OFF"}));
     EXPECT_EQ(events[3].param, (ParamChange{"PatchEfct", 1, "CHAIN ELEMENT1", 7}));
-    auto& temp = s->ctx[Json("temp")];
+    auto& temp = peer(*s).ctx()[Json("temp")];
     EXPECT_EQ(temp[GT1000::ParamKey("PatchCommon", "SW")], "OFF");
     EXPECT_EQ(temp[GT1000::ParamKey("PatchEfct", "CHAIN ELEMENT1")], 7);
 }
@@ -94,19 +96,19 @@ TEST_F(SessionTest, PollMapsMasterDelayNotesForTheKnownType) {
     EXPECT_EQ(events[0].param.value, "STANDARD");
     EXPECT_EQ(events[1].param.value, gt1000::_from_raw(entry("PatchMstDelay", "TIME"), 4003));
 
-    s->ctx[Json("temp")][GT1000::ParamKey("PatchMstDelay", "TYPE")] = "SDE-3000";
+    peer(*s).ctx()[Json("temp")][GT1000::ParamKey("PatchMstDelay", "TYPE")] = "SDE-3000";
     link->inject(frame(MST_DELAY2, {1}));  // TIMEx2 ON: SDE-3000 reaches 4000 ms
     link->inject(frame(MST_DELAY + 1, {0, 0x0F, 0x0A, 2}));
     const auto more = s->poll();
     ASSERT_EQ(more.size(), 2u);
     EXPECT_EQ(more[1].param.value, gt1000::_from_raw(entry("PatchMstDelay", "TIME"), 4002));
-    EXPECT_EQ(s->_mdly(Json("temp")), std::make_pair(std::optional<Json>("SDE-3000"), true));
-    EXPECT_EQ(s->_mdly(Json(5)), std::make_pair(std::optional<Json>(), false));
+    EXPECT_EQ(peer(*s)._mdly(Json("temp")), std::make_pair(std::optional<Json>("SDE-3000"), true));
+    EXPECT_EQ(peer(*s)._mdly(Json(5)), std::make_pair(std::optional<Json>(), false));
 }
 
 TEST_F(SessionTest, PollSkipsTheEchoOfTheProgramsOwnSelection) {
     auto s = open();
-    s->_sent_number = {{{0, 0, 0, 4}, GT1000::Clock::now() + std::chrono::seconds(2)}};
+    peer(*s)._sent_number() = {{{0, 0, 0, 4}, GT1000::Clock::now() + std::chrono::seconds(2)}};
     link->inject(frame(params::address::SYSTEM_COMMON, {0, 0, 0, 4}));
     EXPECT_TRUE(s->poll().empty());
     link->inject(frame(params::address::SYSTEM_COMMON, {0, 0, 0, 4}));
@@ -118,10 +120,10 @@ TEST_F(SessionTest, PollSkipsTheEchoOfTheProgramsOwnSelection) {
 TEST_F(SessionTest, PollOnALostLinkKeepsWhatWasKept) {
     auto s = open();
     link->inject(frame(gt1000::MODE_SWITCH, {2}));
-    s->_keep_unsolicited();
+    peer(*s)._keep_unsolicited();
     link->abort();
     EXPECT_THROW(s->poll(), PortLost);
-    EXPECT_EQ(s->unsolicited.size(), 1u);
+    EXPECT_EQ(peer(*s).unsolicited().size(), 1u);
 }
 
 TEST_F(SessionTest, AddressIndexPrefersTheOwnerOfASharedLocation) {

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "support/gt1000_peer.h"
 #include "support/in_flight.h"
 #include "support/session_support.h"
 
@@ -22,7 +23,7 @@ protected:
         link->configure([latency](auto& k) { k.latency = latency; });
         auto s = std::make_unique<GT1000>(link, 0.5);
         s->pipeline = 8;
-        s->PIPE_STALL = 0.05;
+        peer(*s).PIPE_STALL() = 0.05;
         return s;
     }
 
@@ -57,19 +58,19 @@ TEST_F(PipelineTest, WindowStaysWithinCountAndBytes) {
         SCOPED_TRACE(r.size);
         auto s = open_pipelined();
         const auto list = pieces(20, r.size);
-        const auto got = s->_fetch_many(list);
+        const auto got = peer(*s)._fetch_many(list);
         ASSERT_EQ(got.size(), 20u);
         for (const Piece& p : list) EXPECT_EQ(got.at(p), sim->read(p.first, p.second));
         EXPECT_EQ(counting_link->most, r.most);
-        EXPECT_TRUE(s->unsolicited.empty());
+        EXPECT_TRUE(peer(*s).unsolicited().empty());
     }
 }
 
 TEST_F(PipelineTest, PieceLargerThanTheByteBoundGoesOutAlone) {
     auto s = open_pipelined();
-    s->PIPE_BYTES = 100;
+    peer(*s).PIPE_BYTES() = 100;
     const auto list = pieces(3, 128);
-    EXPECT_EQ(s->_fetch_many(list).size(), 3u);
+    EXPECT_EQ(peer(*s)._fetch_many(list).size(), 3u);
     EXPECT_EQ(counting_link->most, 1u);
 }
 
@@ -80,11 +81,11 @@ TEST_F(PipelineTest, RepliesInPartsAndAcrossPiecesAreAssembled) {
     // One DT1 finishes both pieces; a parameter turned on the unit is kept.
     link->inject(frame(0x1234, {7}), 0.01);
     link->inject(frame(TEMP, counting(32, 3)), 0.02);
-    const auto got = s->_fetch_many(list);
+    const auto got = peer(*s)._fetch_many(list);
     EXPECT_EQ(got.at(list[0]), counting(16, 3));
     EXPECT_EQ(got.at(list[1]), counting(16, 19));
-    ASSERT_EQ(s->unsolicited.size(), 1u);
-    EXPECT_EQ(s->unsolicited[0].address, 0x1234);
+    ASSERT_EQ(peer(*s).unsolicited().size(), 1u);
+    EXPECT_EQ(peer(*s).unsolicited()[0].address, 0x1234);
 
     // Replies cut in two, duplicated: late copies of finished pieces leave no trace.
     auto d = open_pipelined();
@@ -93,16 +94,16 @@ TEST_F(PipelineTest, RepliesInPartsAndAcrossPiecesAreAssembled) {
         k.duplicate = true;
     });
     const auto big = pieces(6, 128);
-    const auto all = d->_fetch_many(big);
+    const auto all = peer(*d)._fetch_many(big);
     for (const Piece& p : big) EXPECT_EQ(all.at(p), sim->read(p.first, p.second));
-    EXPECT_TRUE(d->unsolicited.empty());
+    EXPECT_TRUE(peer(*d).unsolicited().empty());
 }
 
 TEST_F(PipelineTest, StalledRequestsAreSentAgain) {
     auto s = open_pipelined();
     const auto list = pieces(6, 128);
     drop_requests_for(list[3], 3);
-    const auto got = s->_fetch_many(list);
+    const auto got = peer(*s)._fetch_many(list);
     EXPECT_EQ(got.at(list[3]), sim->read(list[3].first, 128));
     EXPECT_EQ(counting_link->asked.at(list[3]), 4);  // sent, then three stalls
     EXPECT_LE(counting_link->most, 2u);
@@ -114,7 +115,7 @@ TEST_F(PipelineTest, FourthStallFailsThePass) {
     const auto list = pieces(4, 128);
     drop_requests_for(list[2], 1000);
     try {
-        s->_fetch_many(list);
+        peer(*s)._fetch_many(list);
         FAIL() << "no error";
     } catch (const DeviceError& e) {
         EXPECT_STREQ(e.what(),
@@ -128,9 +129,9 @@ TEST_F(PipelineTest, PrefetchFillsTheCacheThatRequestsUse) {
     auto list = pieces(5, 128);
     list.push_back(list[0]);      // repeated pieces are asked for once
     list.emplace_back(TEMP, 16);  // same address, other size: another piece
-    s->_prefetch(list);
-    ASSERT_TRUE(s->_cache);
-    EXPECT_EQ(s->_cache->size(), 6u);
+    peer(*s)._prefetch(list);
+    ASSERT_TRUE(peer(*s)._cache());
+    EXPECT_EQ(peer(*s)._cache()->size(), 6u);
     EXPECT_EQ(counting_link->asked.at(list[0]), 1);
     const auto before = link->sent().size();
     EXPECT_EQ(s->request(TEMP, 5 * 128), sim->read(TEMP, 5 * 128));
@@ -138,11 +139,11 @@ TEST_F(PipelineTest, PrefetchFillsTheCacheThatRequestsUse) {
 
     // Without pipelining, or with nothing to read, nothing happens.
     s->pipeline = 0;
-    s->_prefetch(list);
+    peer(*s)._prefetch(list);
     s->pipeline = 8;
-    s->_prefetch({});
+    peer(*s)._prefetch({});
     EXPECT_EQ(link->sent().size(), before);
-    EXPECT_TRUE(s->_cache);
+    EXPECT_TRUE(peer(*s)._cache());
 }
 
 TEST_F(PipelineTest, FailedPrefetchFallsBackAndKeepsTheUnitsOwnNews) {
@@ -156,11 +157,11 @@ TEST_F(PipelineTest, FailedPrefetchFallsBackAndKeepsTheUnitsOwnNews) {
     // request, and the player choosing another patch on the unit.
     link->inject(frame(list[1].first, counting(128)), 0.33);
     link->inject(frame(params::address::SYSTEM_COMMON, {0, 0, 0, 7}), 0.36);
-    s->_prefetch(list);
-    EXPECT_FALSE(s->_cache);
-    ASSERT_EQ(s->unsolicited.size(), 1u);
-    EXPECT_EQ(s->unsolicited[0].address, params::address::SYSTEM_COMMON);
-    EXPECT_TRUE(s->_patch_seen);
+    peer(*s)._prefetch(list);
+    EXPECT_FALSE(peer(*s)._cache());
+    ASSERT_EQ(peer(*s).unsolicited().size(), 1u);
+    EXPECT_EQ(peer(*s).unsolicited()[0].address, params::address::SYSTEM_COMMON);
+    EXPECT_TRUE(peer(*s)._patch_seen());
     link->log->close();
     EXPECT_NE(testsupport::read_file(dir / "midi_log.txt")
                   .find(logged_note("leitura em sequencia falhou (A GT-1000 n")),
@@ -177,9 +178,9 @@ TEST_F(PipelineTest, PatchChangeEndsAWatchedPassAndPassesThroughPrefetch) {
     s->watch_patch = true;
     const auto list = pieces(10, 128);
     link->inject(frame(params::address::SYSTEM_COMMON, {0, 0, 0, 2}), 0.02);
-    s->_cache = std::map<Piece, GT1000::Bytes>{};
-    EXPECT_THROW(s->_prefetch(list), PatchChanged);
-    EXPECT_TRUE(s->_cache);  // left for the caller to clear
+    peer(*s)._cache() = std::map<Piece, GT1000::Bytes>{};
+    EXPECT_THROW(peer(*s)._prefetch(list), PatchChanged);
+    EXPECT_TRUE(peer(*s)._cache());  // left for the caller to clear
     EXPECT_LT(counting_link->asked.size(), 10u);
 }
 
@@ -191,7 +192,7 @@ TEST_F(PipelineTest, AbortReadFromAnotherThreadStopsThePass) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         s->abort_read = true;
     });
-    EXPECT_THROW(s->_fetch_many(list), PatchChanged);
+    EXPECT_THROW(peer(*s)._fetch_many(list), PatchChanged);
     stopper.join();
 }
 

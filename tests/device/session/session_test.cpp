@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/gt1000_peer.h"
 #include "support/session_support.h"
 
 namespace zelvane::device::sessiontest {
@@ -24,7 +25,7 @@ TEST_F(SessionTest, IdentifiesEachModelByItsRevision) {
         sim->dev = 17;
         EXPECT_EQ(s->label(), "GT-1000 / ZI-1000VUVI");
         EXPECT_EQ(s->identify(), 17);
-        EXPECT_EQ(s->dev, 17);
+        EXPECT_EQ(s->dev(), 17);
         EXPECT_EQ(s->is_core(), c.core) << c.model;
         EXPECT_EQ(s->model(), c.model);
         EXPECT_EQ(s->label(), c.model);
@@ -70,8 +71,8 @@ TEST_F(SessionTest, IdentifyReportsSilenceAndDropsOtherFrames) {
         },
         NotFound);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
-    EXPECT_TRUE(s->unsolicited.empty());
-    EXPECT_FALSE(s->revision);
+    EXPECT_TRUE(peer(*s).unsolicited().empty());
+    EXPECT_FALSE(s->revision());
 }
 
 TEST_F(SessionTest, ShortIdentityReplyLeavesTheModelUnknown) {
@@ -79,7 +80,7 @@ TEST_F(SessionTest, ShortIdentityReplyLeavesTheModelUnknown) {
     link->configure([](auto& k) { k.silent = true; });
     link->inject({0xF0, 0x7E, 0x15, 0x06, 0x02, 0x41, 0xF7}, 0.02);
     EXPECT_EQ(s->identify(), 0x15);
-    EXPECT_FALSE(s->revision);
+    EXPECT_FALSE(s->revision());
     EXPECT_EQ(s->label(), "GT-1000 / ZI-1000VUVI");
     EXPECT_EQ(s->model(), "GT-1000");
 }
@@ -118,59 +119,59 @@ TEST_F(SessionTest, NotesGoToTheTrafficLogAsAscii) {
 
 TEST_F(SessionTest, KeepsOnlyValidDt1sOfTheUnit) {
     auto s = open();
-    s->_keep_unsolicited();
-    EXPECT_TRUE(s->unsolicited.empty());
+    peer(*s)._keep_unsolicited();
+    EXPECT_TRUE(peer(*s).unsolicited().empty());
     SysexMessage bad = frame(0x1234, {5});
     bad[bad.size() - 2] ^= 1;
     link->inject(frame(0x1234, {5}));
     link->inject(sysex::identity_reply(16));
     link->inject(bad);
-    s->_keep_unsolicited();
-    ASSERT_EQ(s->unsolicited.size(), 1u);
-    EXPECT_EQ(s->unsolicited[0].address, 0x1234);
+    peer(*s)._keep_unsolicited();
+    ASSERT_EQ(peer(*s).unsolicited().size(), 1u);
+    EXPECT_EQ(peer(*s).unsolicited()[0].address, 0x1234);
 }
 
 TEST_F(SessionTest, SwallowsTheEchoOfTheProgramsOwnPatchChangeOnce) {
     auto s = open();
     const std::array<std::uint8_t, 4> five = {0, 0, 0, 5};
-    s->_sent_number = {{five, GT1000::Clock::now() + 1s}};
+    peer(*s)._sent_number() = {{five, GT1000::Clock::now() + 1s}};
     link->inject(frame(params::address::SYSTEM_COMMON, {0, 0, 0, 5}));
-    s->_keep_unsolicited();
-    EXPECT_TRUE(s->unsolicited.empty());
-    EXPECT_FALSE(s->_sent_number);
-    EXPECT_FALSE(s->_patch_seen);
+    peer(*s)._keep_unsolicited();
+    EXPECT_TRUE(peer(*s).unsolicited().empty());
+    EXPECT_FALSE(peer(*s)._sent_number());
+    EXPECT_FALSE(peer(*s)._patch_seen());
 
     link->inject(frame(params::address::SYSTEM_COMMON, {0, 0, 0, 5}));
-    s->_keep_unsolicited();
-    EXPECT_EQ(s->unsolicited.size(), 1u);
-    EXPECT_TRUE(s->_patch_seen);
+    peer(*s)._keep_unsolicited();
+    EXPECT_EQ(peer(*s).unsolicited().size(), 1u);
+    EXPECT_TRUE(peer(*s)._patch_seen());
 
     // Past its window the echo counts as a change made on the unit.
-    s->_patch_seen = false;
-    s->_sent_number = {{five, GT1000::Clock::now() - 1ms}};
+    peer(*s)._patch_seen() = false;
+    peer(*s)._sent_number() = {{five, GT1000::Clock::now() - 1ms}};
     link->inject(frame(params::address::SYSTEM_COMMON, {0, 0, 0, 5}));
-    s->_keep_unsolicited();
-    EXPECT_TRUE(s->_patch_seen);
-    EXPECT_TRUE(s->_sent_number);
+    peer(*s)._keep_unsolicited();
+    EXPECT_TRUE(peer(*s)._patch_seen());
+    EXPECT_TRUE(peer(*s)._sent_number());
 
     // A short message there, or one a byte further, is no patch number.
-    s->_patch_seen = false;
+    peer(*s)._patch_seen() = false;
     link->inject(frame(params::address::SYSTEM_COMMON, {0, 0, 0}));
     link->inject(frame(1, {0, 0, 0, 7}));
-    s->_keep_unsolicited();
-    EXPECT_FALSE(s->_patch_seen);
+    peer(*s)._keep_unsolicited();
+    EXPECT_FALSE(peer(*s)._patch_seen());
 }
 
 TEST_F(SessionTest, CheckChangedRaisesOnlyForAWatchedRead) {
     auto s = open();
-    s->_patch_seen = true;
+    peer(*s)._patch_seen() = true;
     s->abort_read = true;
-    EXPECT_NO_THROW(s->_check_changed());
+    EXPECT_NO_THROW(peer(*s)._check_changed());
     s->watch_patch = true;
-    s->_patch_seen = false;
-    EXPECT_THROW(s->_check_changed(), PatchChanged);
+    peer(*s)._patch_seen() = false;
+    EXPECT_THROW(peer(*s)._check_changed(), PatchChanged);
     s->abort_read = false;
-    EXPECT_NO_THROW(s->_check_changed());
+    EXPECT_NO_THROW(peer(*s)._check_changed());
 }
 
 TEST_F(SessionTest, DiscardDropsTheNamedAddressesOrEverything) {
@@ -179,31 +180,31 @@ TEST_F(SessionTest, DiscardDropsTheNamedAddressesOrEverything) {
     link->inject(frame(0x1234, {1}));
     link->inject(frame(gt1000::STOMPBOX_LOADED[1], {1}));
     s->discard_unsolicited(std::span<const std::int64_t>());
-    EXPECT_EQ(s->unsolicited.size(), 3u);
+    EXPECT_EQ(peer(*s).unsolicited().size(), 3u);
     s->discard_unsolicited(gt1000::STOMPBOX_LOADED);
-    ASSERT_EQ(s->unsolicited.size(), 1u);
-    EXPECT_EQ(s->unsolicited[0].address, 0x1234);
+    ASSERT_EQ(peer(*s).unsolicited().size(), 1u);
+    EXPECT_EQ(peer(*s).unsolicited()[0].address, 0x1234);
     link->inject(frame(0x2222, {1}));
     s->discard_unsolicited();
-    EXPECT_TRUE(s->unsolicited.empty());
+    EXPECT_TRUE(peer(*s).unsolicited().empty());
 }
 
 TEST_F(SessionTest, KeptMessagesAreBoundedAndPatchChangesSurvive) {
     auto s = open();
-    s->_unsolicited(*sysex::parse(frame(params::address::SYSTEM_COMMON, {0, 0, 0, 3})));
+    peer(*s)._unsolicited(*sysex::parse(frame(params::address::SYSTEM_COMMON, {0, 0, 0, 3})));
     for (std::size_t i = 0; i < gt1000::UNSOLICITED_LIMIT + 50; ++i)
-        s->_unsolicited(*sysex::parse(frame(gt1000::TUNER_DATA, {std::uint8_t(i % 100)})));
-    EXPECT_EQ(s->unsolicited.size(), gt1000::UNSOLICITED_LIMIT);
-    EXPECT_EQ(s->unsolicited.front().address, params::address::SYSTEM_COMMON);
+        peer(*s)._unsolicited(*sysex::parse(frame(gt1000::TUNER_DATA, {std::uint8_t(i % 100)})));
+    EXPECT_EQ(peer(*s).unsolicited().size(), gt1000::UNSOLICITED_LIMIT);
+    EXPECT_EQ(peer(*s).unsolicited().front().address, params::address::SYSTEM_COMMON);
     // The newest readings stay; the oldest went.
-    EXPECT_EQ(s->unsolicited.back().data[0], (gt1000::UNSOLICITED_LIMIT + 49) % 100);
-    EXPECT_EQ(s->unsolicited[1].data[0], 51u);
+    EXPECT_EQ(peer(*s).unsolicited().back().data[0], (gt1000::UNSOLICITED_LIMIT + 49) % 100);
+    EXPECT_EQ(peer(*s).unsolicited()[1].data[0], 51u);
 
     // Without tuner readings left, other messages make room, never the patch.
     for (std::size_t i = 0; i < gt1000::UNSOLICITED_LIMIT; ++i)
-        s->_unsolicited(*sysex::parse(frame(0x1234, {1})));
-    EXPECT_EQ(s->unsolicited.size(), gt1000::UNSOLICITED_LIMIT);
-    EXPECT_EQ(s->unsolicited.front().address, params::address::SYSTEM_COMMON);
+        peer(*s)._unsolicited(*sysex::parse(frame(0x1234, {1})));
+    EXPECT_EQ(peer(*s).unsolicited().size(), gt1000::UNSOLICITED_LIMIT);
+    EXPECT_EQ(peer(*s).unsolicited().front().address, params::address::SYSTEM_COMMON);
 }
 
 // ----------------------------------------------------------------- reads ----
@@ -224,7 +225,8 @@ TEST(SessionPieces, CutsAtMarksAndEvery128Bytes) {
         {300, {104}, {{A, 104}, {A + 104, 128}, {A + 232, 68}}},
         {300, {100, 0, 300, 400, 100, -5}, {{A, 100}, {A + 100, 128}, {A + 228, 72}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(GT1000::_pieces(A, c.size, c.cuts), c.pieces) << c.size;
+    for (const Case& c : cases)
+        EXPECT_EQ(GT1000TestPeer::_pieces(A, c.size, c.cuts), c.pieces) << c.size;
 }
 
 TEST_F(SessionTest, RequestReadsPieceByPieceInAddressOrder) {
@@ -256,8 +258,8 @@ TEST_F(SessionTest, RequestTakesBytesInsideThePieceOnlyAndKeepsOtherDt1s) {
     wide.insert(wide.end(), body.begin(), body.end());
     link->inject(frame(TEMP - 16, wide), 0.04);
     EXPECT_EQ(s->request(TEMP, 128), body);
-    ASSERT_EQ(s->unsolicited.size(), 1u);
-    EXPECT_EQ(s->unsolicited[0].address, 0x1234);
+    ASSERT_EQ(peer(*s).unsolicited().size(), 1u);
+    EXPECT_EQ(peer(*s).unsolicited()[0].address, 0x1234);
 }
 
 TEST_F(SessionTest, RequestFailsAfterSilenceFromTheLastPart) {
@@ -279,10 +281,10 @@ TEST_F(SessionTest, RequestFailsAfterSilenceFromTheLastPart) {
 
 TEST_F(SessionTest, RequestServesCachedPiecesWithoutTraffic) {
     auto s = open();
-    s->_cache = std::map<Piece, GT1000::Bytes>{{{TEMP, 4}, {1, 2, 3, 4}}};
-    auto got = s->_request(TEMP, 4);
+    peer(*s)._cache() = std::map<Piece, GT1000::Bytes>{{{TEMP, 4}, {1, 2, 3, 4}}};
+    auto got = peer(*s)._request(TEMP, 4);
     got[0] = 99;
-    EXPECT_EQ(s->_request(TEMP, 4), (GT1000::Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(peer(*s)._request(TEMP, 4), (GT1000::Bytes{1, 2, 3, 4}));
     EXPECT_TRUE(link->sent().empty());
 }
 
@@ -299,7 +301,7 @@ TEST_F(SessionTest, PatchChangeDuringAWatchedReadRaises) {
     link->configure([](auto& k) { k.latency = 0.03; });
     link->inject(frame(params::address::SYSTEM_COMMON, {0, 0, 0, 9}), 0.01);
     EXPECT_EQ(u->request(TEMP, 300).size(), 300u);
-    EXPECT_TRUE(u->_patch_seen);
+    EXPECT_TRUE(peer(*u)._patch_seen());
 }
 
 TEST_F(SessionTest, AbortReadFromAnotherThreadStopsAWatchedRead) {
@@ -372,7 +374,7 @@ TEST_F(SessionTest, WaitReadyFailsOnSilenceAndKeepsOtherDt1s) {
     } catch (const DeviceError& e) {
         EXPECT_STREQ(e.what(), "A GT-1000 não liberou a leitura (sem resposta em 3 tentativas).");
     }
-    EXPECT_EQ(s->unsolicited.size(), 2u);
+    EXPECT_EQ(peer(*s).unsolicited().size(), 2u);
     EXPECT_THROW(s->wait_ready(0), DeviceError);
 }
 
@@ -384,8 +386,8 @@ TEST_F(SessionTest, WaitReadyTakesAnOldAnswerAsTheUnitsOwnMessage) {
     std::size_t questions = 0;
     for (const auto& w : link->writes()) questions += w.address == gt1000::IS_RQ1_ACCEPT;
     EXPECT_EQ(questions, 2u);
-    ASSERT_EQ(s->unsolicited.size(), 1u);
-    EXPECT_EQ(s->unsolicited[0].address, gt1000::IS_RQ1_ACCEPT);
+    ASSERT_EQ(peer(*s).unsolicited().size(), 1u);
+    EXPECT_EQ(peer(*s).unsolicited()[0].address, gt1000::IS_RQ1_ACCEPT);
 }
 
 // --------------------------------------------------------- sends, commands ----
@@ -416,12 +418,12 @@ TEST_F(SessionTest, WaitDt1KeepsWhatItDoesNotWaitFor) {
     link->inject(frame(0x1234, {1}), 0.01);
     link->inject(frame(0x4000, {1}), 0.02);
     EXPECT_TRUE(s->wait_dt1(std::span<const std::int64_t>(x), 1.0));
-    ASSERT_EQ(s->unsolicited.size(), 1u);
-    EXPECT_EQ(s->unsolicited[0].address, 0x1234);
+    ASSERT_EQ(peer(*s).unsolicited().size(), 1u);
+    EXPECT_EQ(peer(*s).unsolicited()[0].address, 0x1234);
 
     link->inject(frame(0x5555, {1}), 0.01);
     EXPECT_TRUE(s->wait_dt1());
-    EXPECT_EQ(s->unsolicited.back().address, 0x5555);
+    EXPECT_EQ(peer(*s).unsolicited().back().address, 0x5555);
 }
 
 TEST_F(SessionTest, WriteCommandSendsTheSlotAndWaitsForTheUnit) {
@@ -433,7 +435,7 @@ TEST_F(SessionTest, WriteCommandSendsTheSlotAndWaitsForTheUnit) {
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].address, gt1000::PATCH_WRITE);
     EXPECT_EQ(w[0].data, (std::vector<std::uint8_t>{1, 0}));
-    ASSERT_EQ(s->unsolicited.size(), 1u);  // the old one, kept for the poll
+    ASSERT_EQ(peer(*s).unsolicited().size(), 1u);  // the old one, kept for the poll
 
     EXPECT_EQ(
         sysex::dt1(16, gt1000::PATCH_WRITE, std::vector<std::uint8_t>{0, 0}),

@@ -8,6 +8,7 @@
 
 #include "device/link/transport.h"
 #include "device/session/stompbox.h"
+#include "support/gt1000_peer.h"
 #include "support/memory_support.h"
 #include "support/session_support.h"
 #include "util/errors.h"
@@ -302,7 +303,7 @@ TEST_F(StompboxSession, SelectWritesTheByteAndTheUnitReportsTheLoad) {
         auto s = open_sim();
         s->stompbox_select(c.nid, c.type, c.number);
         EXPECT_TRUE(s->wait_stompbox_loaded()) << c.nid;
-        EXPECT_TRUE(s->unsolicited.empty());
+        EXPECT_TRUE(peer(*s).unsolicited().empty());
         EXPECT_EQ(sim->read(c.at, 1), Bytes{std::uint8_t(c.number)}) << c.nid;
         EXPECT_EQ(s->stompbox_current(c.nid, c.type), c.number) << c.nid;
 
@@ -497,7 +498,7 @@ TEST_F(StompboxSession, APatchChangeEndsTheUseRead) {
 
 TEST_F(StompboxSession, ALostLinkIsNotAnEmptyUse) {
     auto s = open_sim();
-    s->t->abort();
+    s->t()->abort();
     EXPECT_THROW(s->read_stompbox_use(), PortLost);
 }
 
