@@ -47,11 +47,11 @@ void read_patches(benchmark::State& state, bool light, int pipeline) {
     // The first read builds the tables kept for the program's life.
     std::size_t blocks = 0, values = 0;
     const Patch first = session.read_patch("temp", light);
-    for (const auto& [key, block] : first["blocks"].items()) values += block.size();
+    for (const auto& [key, block] : first.blocks) values += block.size();
     link->reset();
     for (auto _ : state) {
         const Patch p = session.read_patch("temp", light);
-        blocks = p["blocks"].size();
+        blocks = p.blocks.size();
         benchmark::DoNotOptimize(blocks);
     }
     const double n = double(state.iterations());

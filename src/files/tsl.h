@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device/protocol/liveset_blocks.h"
+#include "params/patch.h"
 #include "util/errors.h"
 #include "util/json.h"
 #include "util/ordered_map.h"
@@ -116,11 +117,10 @@ Liveset _read_rows_for_patches(const fs::path& path);
 fs::path _write_document(const fs::path& path, const Json& name,
                          const std::vector<LivesetRow>& rows, std::span<const Json> extra);
 
-// A paramSet as a JSON object and back (for Patch records, which keep the
-// paramSet they were read from). The reverse takes only blocks whose values
-// are lists of texts.
-Json param_set_to_json(const ParamSet& ps);
-ParamSet param_set_from_json(const Json& obj);
+// A paramSet as a JSON object and back, as a Patch record's JSON form
+// holds the paramSet it was read from.
+using params::patch::param_set_from_json;
+using params::patch::param_set_to_json;
 
 // ------------------------------------------------------------ names ----
 
@@ -173,24 +173,24 @@ void _load_param_set(device::GT1000Simulator& sim, const ParamSet& param_set);
 std::unique_ptr<device::GT1000> _device(std::shared_ptr<device::GT1000Simulator> sim);
 
 // The Patch record of a liveset patch: its bytes laid over the initial bytes
-// in a simulated unit (a fresh one unless `sim` is given), read back whole.
-// A Patch record is a JSON object; see device::GT1000::read_patch.
-Json from_param_set(const ParamSet& param_set,
-                    std::shared_ptr<device::GT1000Simulator> sim = nullptr);
+// in a simulated unit (a fresh one unless `sim` is given), read back whole
+// as device::GT1000::read_patch reads the temporary patch.
+params::Patch from_param_set(const ParamSet& param_set,
+                             std::shared_ptr<device::GT1000Simulator> sim = nullptr);
 
 // The liveset patch of a Patch record: every block of the table, the record
 // written over `base` (or over the initial bytes when there is none or it is
 // empty). Bytes no parameter of the record covers keep the base's values.
-ParamSet to_param_set(const Json& patch, const ParamSet* base = nullptr);
+ParamSet to_param_set(const params::Patch& patch, const ParamSet* base = nullptr);
 
-// A liveset as Patch records, each with the paramSet it came from under "tsl"
-// and the row's memo under "memo". (liveset name, records).
-std::pair<Json, std::vector<Json>> read_tsl(const fs::path& path);
+// A liveset as Patch records, each with the paramSet it came from (`tsl`)
+// and the row's memo (`memo`). (liveset name, records).
+std::pair<Json, std::vector<params::Patch>> read_tsl(const fs::path& path);
 
-// Writes Patch records as a liveset, each over the paramSet it keeps under
-// "tsl". The liveset name is `name`, else the first record's name, else the
+// Writes Patch records as a liveset, each over the paramSet it keeps (`tsl`).
+// The liveset name is `name`, else the first record's name, else the
 // program's name.
-fs::path write_tsl(const fs::path& path, const std::vector<Json>& patches,
+fs::path write_tsl(const fs::path& path, const std::vector<params::Patch>& patches,
                    const std::optional<std::string>& name = std::nullopt);
 
 namespace testing {

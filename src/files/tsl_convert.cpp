@@ -29,7 +29,7 @@ std::unique_ptr<device::GT1000> _device(std::shared_ptr<device::GT1000Simulator>
     return std::make_unique<device::GT1000>(link, CONVERSION_TIMEOUT);
 }
 
-device::Patch from_param_set(const ParamSet& param_set,
+params::Patch from_param_set(const ParamSet& param_set,
                              std::shared_ptr<device::GT1000Simulator> sim) {
     if (!sim) sim = std::make_shared<device::GT1000Simulator>();
     _init_memory(*sim);
@@ -37,7 +37,7 @@ device::Patch from_param_set(const ParamSet& param_set,
     return _device(sim)->read_patch();
 }
 
-ParamSet to_param_set(const device::Patch& patch, const ParamSet* base) {
+ParamSet to_param_set(const params::Patch& patch, const ParamSet* base) {
     auto sim = std::make_shared<device::GT1000Simulator>();
     _init_memory(*sim);
     if (!empty_param_set(base)) _load_param_set(*sim, *base);
@@ -53,28 +53,26 @@ ParamSet to_param_set(const device::Patch& patch, const ParamSet* base) {
     return out;
 }
 
-std::pair<Json, std::vector<device::Patch>> read_tsl(const fs::path& path) {
+std::pair<Json, std::vector<params::Patch>> read_tsl(const fs::path& path) {
     Liveset liveset = _read_rows_for_patches(path);
-    std::vector<device::Patch> patches;
+    std::vector<params::Patch> patches;
     patches.reserve(liveset.rows.size());
     for (LivesetRow& row : liveset.rows) {
-        device::Patch patch = from_param_set(row.param_set);
-        patch["tsl"] = param_set_to_json(row.param_set);
-        patch["memo"] = row.memo;
+        params::Patch patch = from_param_set(row.param_set);
+        patch.tsl = std::move(row.param_set);
+        patch.memo = std::move(row.memo);
         patches.push_back(std::move(patch));
     }
     return {liveset.name, std::move(patches)};
 }
 
-fs::path write_tsl(const fs::path& path, const std::vector<device::Patch>& patches,
+fs::path write_tsl(const fs::path& path, const std::vector<params::Patch>& patches,
                    const std::optional<std::string>& name) {
     Json liveset_name;
     if (name && !name->empty()) {
         liveset_name = *name;
-    } else if (!patches.empty() && patches.front().is_object() &&
-               patches.front().contains("name") && patches.front()["name"].is_string() &&
-               !patches.front()["name"].get_ref<const std::string&>().empty()) {
-        liveset_name = patches.front()["name"];
+    } else if (!patches.empty() && !patches.front().name.empty()) {
+        liveset_name = patches.front().name;
     } else {
         liveset_name = std::string(device::gt1000::APP_NAME);
     }
@@ -82,13 +80,10 @@ fs::path write_tsl(const fs::path& path, const std::vector<device::Patch>& patch
     // cannot be converted leaves the old file as it was.
     std::vector<LivesetRow> rows;
     rows.reserve(patches.size());
-    for (const device::Patch& patch : patches) {
+    for (const params::Patch& patch : patches) {
         LivesetRow row;
-        if (patch.is_object() && patch.contains("memo")) row.memo = patch["memo"];
-        std::optional<ParamSet> base;
-        if (patch.is_object() && patch.contains("tsl") && patch["tsl"].is_object())
-            base = param_set_from_json(patch["tsl"]);
-        row.param_set = to_param_set(patch, base ? &*base : nullptr);
+        if (patch.memo) row.memo = *patch.memo;
+        row.param_set = to_param_set(patch, patch.tsl ? &*patch.tsl : nullptr);
         rows.push_back(std::move(row));
     }
     return _write_document(path, liveset_name, rows, {});

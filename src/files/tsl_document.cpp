@@ -328,29 +328,6 @@ std::string document_text(const Json& name, const std::vector<LivesetRow>& rows,
 
 }  // namespace
 
-// ------------------------------------------------------------ paramSets ----
-
-Json param_set_to_json(const ParamSet& ps) {
-    Json out = Json::object();
-    for (const auto& [name, values] : ps) out[name] = values;
-    return out;
-}
-
-ParamSet param_set_from_json(const Json& obj) {
-    ParamSet ps;
-    if (!obj.is_object()) return ps;
-    ps.reserve(obj.size());
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        if (!it->is_array()) continue;
-        std::vector<std::string> values;
-        values.reserve(it->size());
-        for (const Json& v : *it)
-            if (v.is_string()) values.push_back(v.get<std::string>());
-        ps.insert_or_assign(it.key(), std::move(values));
-    }
-    return ps;
-}
-
 // ------------------------------------------------------------- reading ----
 
 Json _load_json(const fs::path& path) {

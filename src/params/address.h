@@ -4,6 +4,7 @@
 // memory, and how one parameter's raw value becomes the bytes stored there.
 
 #include <array>
+#include <compare>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -118,6 +119,11 @@ public:
     std::int64_t slot() const { return slot_; }
     // A number in decimal, a text between single quotes.
     std::string printed() const;
+
+    // Areas are told apart (and ordered, for maps keyed by area) by kind,
+    // then slot or text.
+    friend bool operator==(const Area&, const Area&) = default;
+    friend auto operator<=>(const Area&, const Area&) = default;
 
 private:
     bool is_text_;

@@ -47,10 +47,12 @@ double rounded(double x, int decimals) {
     return out;
 }
 
-ControlDesc make_desc(std::string kind, double min = 0, double max = 0, double step = 0,
+using Kind = ControlDesc::Kind;
+
+ControlDesc make_desc(Kind kind, double min = 0, double max = 0, double step = 0,
                       std::string unit = {}, std::vector<std::string> options = {}) {
     ControlDesc d;
-    d.kind = std::move(kind);
+    d.kind = kind;
     d.min = min;
     d.max = max;
     d.step = step;
@@ -65,13 +67,32 @@ bool whole(double x) {
 
 }  // namespace
 
+std::string_view kind_text(std::optional<ControlDesc::Kind> kind) {
+    if (!kind) return "";
+    switch (*kind) {
+        case Kind::switch_:
+            return "switch";
+        case Kind::int_:
+            return "int";
+        case Kind::choice:
+            return "choice";
+        case Kind::steps:
+            return "steps";
+        case Kind::mixed:
+            return "mixed";
+        case Kind::range:
+            return "range";
+    }
+    return "switch";
+}
+
 ControlDesc control_for(const spec::ParamEntry& param) {
     if (!param.value_range) throw KeyError("value_range");
     const std::int64_t lo = param.value_range->lo, hi = param.value_range->hi;
 
     std::set<std::string> folded;
     for (const auto& [label, raw] : param.values) folded.insert(upper(label));
-    if (folded == std::set<std::string>{"OFF", "ON"}) return make_desc("switch");
+    if (folded == std::set<std::string>{"OFF", "ON"}) return make_desc(Kind::switch_);
 
     const display::ValuePlan& plan = display::_plan(param);
     const auto sorted = by_raw(param);
@@ -79,19 +100,19 @@ ControlDesc control_for(const spec::ParamEntry& param) {
     for (const auto& [label, raw] : sorted) all.push_back(label);
     const bool hint = param.hint && !param.hint->empty();
 
-    if (param.values.empty() && !hint) return make_desc("int", double(lo), double(hi));
+    if (param.values.empty() && !hint) return make_desc(Kind::int_, double(lo), double(hi));
     if (!hint && plan.ranges.empty()) {
         const auto quantities = std::count_if(all.begin(), all.end(), [](const std::string& l) {
             return display::parse_qty(l).has_value();
         });
-        return make_desc(quantities >= 3 ? "steps" : "choice", 0, 0, 0, "", all);
+        return make_desc(quantities >= 3 ? Kind::steps : Kind::choice, 0, 0, 0, "", all);
     }
     if (!plan.ranges.empty()) {
         for (const auto& [label, raw] : param.values) {
             if (!is_range(label)) continue;
             const QRegularExpressionMatch m = display::RANGE_RE().match(util::text::q(label));
             if (!m.hasMatch()) continue;
-            ControlDesc d = make_desc("range");
+            ControlDesc d = make_desc(Kind::range);
             d.min = util::text::to_double(m.captured(1));
             d.max = util::text::to_double(m.captured(3));
             d.unit = util::text::u8(!m.captured(2).isEmpty() ? m.captured(2) : m.captured(4));
@@ -99,13 +120,13 @@ ControlDesc control_for(const spec::ParamEntry& param) {
             d.step = (d.max - d.min) / double(r.r1 - r.r0);
             for (const std::string& l : all)
                 if (!is_range(l)) d.options.push_back(l);
-            if (!d.options.empty()) d.kind = "mixed";
+            if (!d.options.empty()) d.kind = Kind::mixed;
             return d;
         }
     }
     std::int64_t first = hi + 1;
     if (!sorted.empty()) first = sorted.front().second;
-    return make_desc("mixed", double(lo), double(first - 1), 1, "ms", all);
+    return make_desc(Kind::mixed, double(lo), double(first - 1), 1, "ms", all);
 }
 
 Json as_patch_value(const std::string& text) {
@@ -128,16 +149,16 @@ std::vector<std::pair<Json, std::string>> _entries(const spec::ParamEntry& param
                                                    const ControlDesc& desc) {
     std::vector<std::pair<Json, std::string>> out;
     const std::string unit = param.unit.value_or("");
-    if (desc.kind == "switch") return {{"OFF", "OFF"}, {"ON", "ON"}};
-    if (desc.kind == "choice") {
+    if (desc.kind == Kind::switch_) return {{"OFF", "OFF"}, {"ON", "ON"}};
+    if (desc.kind == Kind::choice) {
         for (const std::string& l : desc.options) out.emplace_back(l, l);
         return out;
     }
-    if (desc.kind == "steps") {
+    if (desc.kind == Kind::steps) {
         for (const std::string& t : desc.options) out.emplace_back(as_patch_value(t), t);
         return out;
     }
-    if (desc.kind == "int") {
+    if (desc.kind == Kind::int_) {
         for (auto i = std::int64_t(desc.min); i <= std::int64_t(desc.max); ++i)
             out.emplace_back(i, std::to_string(i) + unit);
         return out;
@@ -163,7 +184,7 @@ std::vector<std::pair<Json, std::string>> _entries(const spec::ParamEntry& param
 }
 
 Adapter adapter_for(const spec::ParamEntry& param, const std::optional<ControlDesc>& given) {
-    const ControlDesc desc = given && !given->kind.empty() ? *given : control_for(param);
+    const ControlDesc desc = given && given->kind ? *given : control_for(param);
     struct Step {
         std::int64_t raw;
         Json value;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/json.h"
@@ -21,11 +22,21 @@ namespace zelvane::params {
 
 // Which kind of control edits a parameter, and what that control needs.
 struct ControlDesc {
-    std::string kind;  // "switch", "int", "choice", "steps", "mixed" or "range"
-    double min = 0;    // "int", "mixed", "range"
+    enum class Kind {
+        switch_,  // OFF / ON
+        int_,     // whole numbers min..max
+        choice,   // one of the options
+        steps,    // one of the options, which are quantities
+        mixed,    // numbers min..max by step, then the options
+        range,    // numbers min..max by step
+    };
+    // None: not worked out yet; whoever takes the description then asks
+    // control_for.
+    std::optional<Kind> kind;
+    double min = 0;  // int_, mixed, range
     double max = 0;
-    double step = 0;                   // "mixed", "range"
-    std::string unit;                  // "mixed", "range"
+    double step = 0;                   // mixed, range
+    std::string unit;                  // mixed, range
     std::vector<std::string> options;  // labels in raw order
     friend bool operator==(const ControlDesc&, const ControlDesc&) = default;
 };
@@ -48,6 +59,10 @@ public:
 
 namespace model {
 
+// The kind's name: "switch", "int", "choice", "steps", "mixed" or "range";
+// empty for none.
+std::string_view kind_text(std::optional<ControlDesc::Kind> kind);
+
 // The control kind of a parameter from its labels, range labels and hint.
 // KeyError for an entry without a value range.
 ControlDesc control_for(const spec::ParamEntry& param);
@@ -62,7 +77,7 @@ std::vector<std::pair<Json, std::string>> _entries(const spec::ParamEntry& param
 
 // Every value the control offers that the parameter accepts, ordered by raw
 // value (equal raw values keep the control's order). Without a description,
-// control_for's. The adapter refers to `param`, which must outlive it (the
+// or with one of no kind, control_for's. The adapter refers to `param`, which must outlive it (the
 // database's entries live as long as the program).
 Adapter adapter_for(const spec::ParamEntry& param,
                     const std::optional<ControlDesc>& desc = std::nullopt);

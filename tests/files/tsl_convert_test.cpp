@@ -34,13 +34,13 @@ bool shares_bytes(const std::string& key) {
 // A copy of `patch` with every parameter moved to another value its adapter
 // offers (MASTER DELAY TIME kept inside every type's range, CHAIN ELEMENTs
 // rotated), the name changed too.
-Json changed_everywhere(const Json& patch) {
+params::Patch changed_everywhere(const params::Patch& patch) {
     const params::spec::ParamDatabase& db = params::spec::load_spec();
-    Json out = patch;
-    out["name"] = "Todos Mudados";
-    for (auto& [key, values] : out["blocks"].items()) {
+    params::Patch out = patch;
+    out.name = "Todos Mudados";
+    for (auto& [key, values] : out.blocks) {
         const std::string base = key.substr(0, key.find('['));
-        for (auto& [name, value] : values.items()) {
+        for (auto& [name, value] : values) {
             if (name.rfind("CHAIN ELEMENT", 0) == 0) {
                 value = (value.get<int>() + 1) % 49;
                 continue;
@@ -68,19 +68,21 @@ Json changed_everywhere(const Json& patch) {
 }
 
 TEST(TslConvert, AnEmptyParamSetReadsAsTheInitPatch) {
-    const Json patch = from_param_set(ParamSet{});
-    ASSERT_TRUE(patch.contains("blocks"));
-    EXPECT_FALSE(patch.contains("pending"));  // a full read
-    EXPECT_TRUE(patch.contains("stompbox"));  // the temporary patch
+    const params::Patch patch = from_param_set(ParamSet{});
+    ASSERT_FALSE(patch.blocks.empty());
+    EXPECT_FALSE(patch.pending.has_value());  // a full read
+    EXPECT_TRUE(patch.stompbox.has_value());  // the temporary patch
+    // Its JSON form, as a file holds it, gives the same record back.
+    EXPECT_EQ(params::patch::from_json(params::patch::to_json(patch)), patch);
     // Compared as raw values: the table may spell a value ("0dB") where the
     // read gives the adapter's form (0).
     const params::spec::ParamDatabase& db = params::spec::load_spec();
     const auto& init = ui::initpatch::INIT();
     int compared = 0;
-    for (const auto& [key, values] : patch["blocks"].items()) {
+    for (const auto& [key, values] : patch.blocks) {
         const std::string base = key.substr(0, key.find('['));
         if (!init.contains(base)) continue;
-        for (const auto& [name, value] : values.items()) {
+        for (const auto& [name, value] : values) {
             const auto want = ui::initpatch::init_value(base, name);
             if (!want || name.rfind("CHAIN ELEMENT", 0) == 0) continue;
             const params::spec::ParamEntry& entry = db.at(base).at(name);
@@ -97,8 +99,8 @@ TEST(TslConvert, OnlyTheBytesAParamSetHoldsChangeAndHighValuesAreMasked) {
     ParamSet ps;
     ps.insert_or_assign("Unknown%block", std::vector<std::string>{"01", "02"});
     ps.insert_or_assign(COMMON, std::vector<std::string>{"CA", "6f"});  // CA is 4A: "J"
-    const Json patch = from_param_set(ps);
-    EXPECT_EQ(patch["name"].get<std::string>().substr(0, 2), "Jo");
+    const params::Patch patch = from_param_set(ps);
+    EXPECT_EQ(patch.name.substr(0, 2), "Jo");
     const ParamSet back = to_param_set(patch);
     EXPECT_EQ(back.keys(), blocks().keys());
     for (const auto& [name, block] : blocks()) {
@@ -113,7 +115,7 @@ TEST(TslConvert, OnlyTheBytesAParamSetHoldsChangeAndHighValuesAreMasked) {
 }
 
 TEST(TslConvert, WithoutABaseEveryBlockComesInUpperCaseHex) {
-    const ParamSet ps = to_param_set(Json{{"blocks", Json::object()}});
+    const ParamSet ps = to_param_set(params::Patch{});
     ASSERT_EQ(ps.keys(), blocks().keys());
     for (const auto& [name, texts] : ps) {
         ASSERT_EQ(texts.size(), blocks().at(name).init.size()) << name;
@@ -124,20 +126,20 @@ TEST(TslConvert, WithoutABaseEveryBlockComesInUpperCaseHex) {
     }
     // An empty base is no base.
     const ParamSet empty;
-    EXPECT_EQ(to_param_set(Json{{"blocks", Json::object()}}, &empty), ps);
+    EXPECT_EQ(to_param_set(params::Patch{}, &empty), ps);
 }
 
 TEST(TslConvert, APatchGoesToALivesetAndBackUnchanged) {
-    const Json original = changed_everywhere(from_param_set(ParamSet{}));
+    const params::Patch original = changed_everywhere(from_param_set(ParamSet{}));
     const ParamSet ps = to_param_set(original);
-    const Json back = from_param_set(ps);
-    EXPECT_EQ(back["name"], "Todos Mudados");
+    const params::Patch back = from_param_set(ps);
+    EXPECT_EQ(back.name, "Todos Mudados");
     int compared = 0;
-    for (const auto& [key, values] : original["blocks"].items()) {
+    for (const auto& [key, values] : original.blocks) {
         if (shares_bytes(key)) continue;
-        ASSERT_TRUE(back["blocks"].contains(key)) << key;
-        for (const auto& [name, value] : values.items()) {
-            EXPECT_EQ(back["blocks"][key][name], value) << key << "." << name;
+        ASSERT_TRUE(back.blocks.contains(key)) << key;
+        for (const auto& [name, value] : values) {
+            EXPECT_EQ(back.blocks.at(key).at(name), value) << key << "." << name;
             ++compared;
         }
     }
@@ -159,26 +161,27 @@ TEST(TslConvert, BytesNoParameterCoversComeFromTheBase) {
 
 TEST(TslFiles, WriteThenReadGivesThePatchesBack) {
     TempDir dir;
-    Json first = changed_everywhere(from_param_set(ParamSet{}));
-    first["memo"] = "ao vivo";
-    Json second = from_param_set(ParamSet{});
-    second["name"] = "Segundo";
+    params::Patch first = changed_everywhere(from_param_set(ParamSet{}));
+    first.memo = "ao vivo";
+    params::Patch second = from_param_set(ParamSet{});
+    second.name = "Segundo";
     const auto path = write_tsl(dir / "set.tsl", {first, second});
     EXPECT_EQ(path, dir / "set.tsl");
 
     const auto [name, patches] = read_tsl(path);
     EXPECT_EQ(name, "Todos Mudados");  // no name given: the first patch's
     ASSERT_EQ(patches.size(), 2u);
-    EXPECT_EQ(patches[0]["memo"], "ao vivo");
-    EXPECT_EQ(patches[1]["memo"], "");
-    EXPECT_EQ(patches[1]["name"], "Segundo");
-    for (const auto& [key, values] : first["blocks"].items()) {
+    EXPECT_EQ(patches[0].memo, "ao vivo");
+    EXPECT_EQ(patches[1].memo, "");
+    EXPECT_EQ(patches[1].name, "Segundo");
+    for (const auto& [key, values] : first.blocks) {
         if (shares_bytes(key)) continue;
-        EXPECT_EQ(patches[0]["blocks"][key], values) << key;
+        EXPECT_EQ(patches[0].blocks.at(key), values) << key;
     }
     // Each record keeps the paramSet it came from; writing the records back
     // over it gives the same file.
-    ASSERT_TRUE(patches[0]["tsl"].is_object());
+    ASSERT_TRUE(patches[0].tsl);
+    EXPECT_EQ(patches[0].tsl, read_liveset_full(path).rows[0].param_set);
     const auto text = testsupport::read_file(path);
     write_tsl(dir / "again.tsl", patches);
     EXPECT_EQ(testsupport::read_file(dir / "again.tsl"), text);
@@ -190,7 +193,7 @@ TEST(TslFiles, NamesAndEmptyLivesets) {
     EXPECT_EQ(
         testsupport::read_file(dir / "empty.tsl"),
         R"({"name":"Editor Zelvane","formatRev":"0008","device":"GT-1000","data":[[],[],[],[]]})");
-    Json unnamed = Json{{"name", ""}, {"blocks", Json::object()}};
+    const params::Patch unnamed;
     write_tsl(dir / "unnamed.tsl", {unnamed});
     EXPECT_EQ(read_liveset_full(dir / "unnamed.tsl").name, "Editor Zelvane");
     write_tsl(dir / "named.tsl", {unnamed}, "Show");
@@ -226,7 +229,9 @@ TEST(TslFiles, ReadingChecksTheDocumentLikeTheLibraryReader) {
 TEST(TslFiles, AFailedConversionLeavesTheOldFile) {
     TempDir dir;
     testsupport::write_file(dir / "keep.tsl", "old");
-    Json bad = Json{{"name", "x"}, {"blocks", {{"PatchComp", {{"SW", "TALVEZ"}}}}}};
+    params::Patch bad;
+    bad.name = "x";
+    bad.blocks.insert_or_assign("PatchComp", params::BlockValues{{"SW", "TALVEZ"}});
     EXPECT_THROW(write_tsl(dir / "keep.tsl", {bad}), ValueError);
     EXPECT_EQ(testsupport::read_file(dir / "keep.tsl"), "old");
 }

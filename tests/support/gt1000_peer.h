@@ -42,16 +42,16 @@ public:
     }
     auto _fetch_many(const std::vector<Piece>& pieces) const { return s_._fetch_many(pieces); }
     void _prefetch(const std::vector<Piece>& pieces) const { s_._prefetch(pieces); }
-    auto _mdly(const GT1000::AreaKey& area) const { return s_._mdly(area); }
-    std::vector<Piece> _patch_pieces(const GT1000::AreaKey& area, bool light = false) const {
+    auto _mdly(const GT1000::Area& area) const { return s_._mdly(area); }
+    std::vector<Piece> _patch_pieces(const GT1000::Area& area, bool light = false) const {
         return s_._patch_pieces(area, light);
     }
-    void _write_assign(int inst, const GT1000::AreaKey& area,
+    void _write_assign(int inst, const GT1000::Area& area,
                        const std::vector<AssignEdit>& edits) const {
         s_._write_assign(inst, area, edits);
     }
     std::int64_t _area_address(std::string_view section, std::int64_t offset,
-                               const GT1000::AreaKey& area) const {
+                               const GT1000::Area& area) const {
         return s_._area_address(section, offset, area);
     }
 

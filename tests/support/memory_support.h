@@ -49,7 +49,7 @@ protected:
     }
 
     // Puts an image straight into the simulated unit's memory of an area.
-    void store(GT1000& s, const GT1000::AreaKey& area, const files::tsl::RawPatchImage& image) {
+    void store(GT1000& s, const GT1000::Area& area, const files::tsl::RawPatchImage& image) {
         for (const RawBlock& b : gt1000::raw_blocks())
             if (const auto* v = image.get(b.name))
                 sim->write(peer(s)._area_address(b.section, b.offset, area), *v);

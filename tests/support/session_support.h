@@ -17,6 +17,7 @@
 #include "device/session/gt1000.h"
 #include "params/address.h"
 #include "params/models.h"
+#include "params/patch.h"
 #include "params/spec.h"
 #include "support/fake_unit.h"
 #include "support/test_support.h"
@@ -25,6 +26,7 @@
 namespace zelvane::device::sessiontest {
 
 using testing::FakeUnitTransport;
+using Area = GT1000::Area;
 
 inline constexpr std::int64_t TEMP = gt1000::detail::addr(0x10, 0x00, 0x00, 0x00);
 
@@ -75,6 +77,11 @@ public:
     std::vector<double> waits;
     std::atomic<bool> closed{false};
 };
+
+// A Patch record written the short way, as its JSON form.
+inline Patch patch_of(const Json& json) {
+    return params::patch::from_json(json);
+}
 
 inline SysexMessage frame(std::int64_t address, std::vector<std::uint8_t> data, int dev = 16) {
     return sysex::dt1(dev, address, data);

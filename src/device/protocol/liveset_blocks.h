@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "params/patch.h"
 #include "util/errors.h"
 #include "util/ordered_map.h"
 
@@ -32,8 +33,9 @@ struct LivesetBlock {
 // Liveset block name ("User_patch%common" ...) -> its entry, in file order.
 using LivesetBlockTable = util::OrderedMap<std::string, LivesetBlock>;
 
-// One liveset patch: block name -> one hexadecimal text per byte.
-using ParamSet = util::OrderedMap<std::string, std::vector<std::string>>;
+// One liveset patch: block name -> one hexadecimal text per byte. (A Patch
+// record carries the paramSet it was read from, hence its home in params.)
+using params::ParamSet;
 
 // The same patch as bytes: block name -> byte values.
 using RawPatchImage = util::OrderedMap<std::string, std::vector<std::uint8_t>>;

@@ -34,6 +34,7 @@
 #include "device/session/gt1000_layout.h"
 #include "device/session/gt1000_messages.h"
 #include "params/address.h"
+#include "params/patch.h"
 #include "util/json.h"
 
 namespace zelvane::params::spec {
@@ -58,9 +59,11 @@ class GT1000Simulator;
 // One RQ1's worth of memory: (address, size in bytes).
 using Piece = std::pair<std::int64_t, int>;
 
-// A whole patch: {"name": text, "blocks": {BlockKey: {parameter: display
-// value}}, and after some reads "stompbox", "pending"}; see read_patch.
-using Patch = Json;
+// The session's records of a patch, under the session's own names.
+using params::BlockValues;
+using params::Patch;
+using params::PatchBlocks;
+using params::StompboxUse;
 
 // Called with (done, total) after each unit of a long operation.
 using Progress = std::function<void(int, int)>;
@@ -81,11 +84,23 @@ struct ParamChange {
     friend bool operator==(const ParamChange&, const ParamChange&) = default;
 };
 
-// What the unit did on its own, as poll reports it. `kind` is one of "chain",
-// "tuner", "running", "patch", "mode", "names", "factory_reset", "stompbox",
-// "looper", "tuner_type", "param"; only the members of that kind are set.
+// What the unit did on its own, as poll reports it; only the members of its
+// kind are set.
 struct DeviceEvent {
-    std::string kind;
+    enum class Kind {
+        chain,
+        tuner,
+        running,
+        patch,
+        mode,
+        names,
+        factory_reset,
+        stompbox,
+        looper,
+        tuner_type,
+        param,
+    };
+    Kind kind = Kind::param;
     // "patch": the user slot (1..250) or "preset"
     Json slot;
     // "patch": the patch number from 0; "running", "mode", "looper",
@@ -96,12 +111,19 @@ struct DeviceEvent {
     ParamChange param;                    // "param"
 };
 
+namespace gt1000 {
+// The kind's name as the unit's messages are spoken of: "chain", "tuner",
+// "running", "patch", "mode", "names", "factory_reset", "stompbox",
+// "looper", "tuner_type", "param".
+std::string_view kind_text(DeviceEvent::Kind kind);
+}  // namespace gt1000
+
 class GT1000 {
 public:
     using Clock = std::chrono::steady_clock;
     using Bytes = std::vector<std::uint8_t>;
-    // A memory area: "temp" or a user slot number (or "pedalboard").
-    using AreaKey = Json;
+    // A memory area: the temporary patch, a user slot (or "pedalboard").
+    using Area = params::address::Area;
     using ParamKey = std::pair<std::string, std::string>;  // (block, parameter)
 
     explicit GT1000(std::shared_ptr<Transport> transport, double timeout = gt1000::DEFAULT_TIMEOUT,
@@ -167,13 +189,16 @@ public:
     // The display values of one block instance of an area (system blocks
     // ignore the area). Remembers the values for later writes of MASTER
     // DELAY TIME and, for PatchAssign, the block's bytes for assign writes.
-    Json read_block(std::string_view block, int inst = 1, const AreaKey& area = "temp");
+    BlockValues read_block(std::string_view block, int inst = 1, const Area& area = Area::temp());
     // The 16-character name of the patch in an area, trailing blanks removed.
-    std::string read_name(const AreaKey& area = "temp");
-    Patch read_patch(const AreaKey& area = "temp", bool light = false);
+    std::string read_name(const Area& area = Area::temp());
+    // The whole patch of an area, block by block; a read of the temporary
+    // patch adds which blocks use a STOMPBOX memory. `light` leaves out the
+    // FX type sub-blocks that no FX block uses and lists them in `pending`.
+    Patch read_patch(const Area& area = Area::temp(), bool light = false);
     // BlockKey -> block values for each (block, instance) in order.
-    Json read_blocks(const std::vector<std::pair<std::string, int>>& items,
-                     const AreaKey& area = "temp");
+    PatchBlocks read_blocks(const std::vector<std::pair<std::string, int>>& items,
+                            const Area& area = Area::temp());
     // Forgets the assign blocks read so far, so the next assign write reads
     // its block again.
     void forget_assigns();
@@ -182,11 +207,12 @@ public:
     // False when the model or the address table lacks the parameter (it is
     // then listed in `skipped`).
     bool write_param(std::string_view block, int inst, std::string_view name, const Json& value,
-                     const AreaKey& area = "temp");
-    void write_chain(std::span<const int> order, const AreaKey& area = "temp");
-    void write_name(const std::optional<std::string>& name, const AreaKey& area = "temp");
-    // The number of parameters accepted.
-    int write_patch(const Patch& patch, const AreaKey& area = "temp");
+                     const Area& area = Area::temp());
+    void write_chain(std::span<const int> order, const Area& area = Area::temp());
+    void write_name(const std::optional<std::string>& name, const Area& area = Area::temp());
+    // The name (unless empty) and every parameter of the patch's blocks; the
+    // number of parameters accepted.
+    int write_patch(const Patch& patch, const Area& area = Area::temp());
     // What the last write_patch (and every write_param since) left out:
     // "Block[inst].PARAM", "SysBlock.PARAM" or "PatchAssign[n]".
     const std::vector<std::string>& skipped() const { return skipped_; }
@@ -198,7 +224,7 @@ public:
     void set_looper(bool on);
     void editor_page(int page);
     // {"PatchCommon": {...}, "SysControl": {...}, "SysControl2": {...}}
-    Json read_ctl_exp(const AreaKey& area = "temp");
+    PatchBlocks read_ctl_exp(const Area& area = Area::temp());
     int read_tuner_type();
     std::vector<std::string> read_input_names();
     void write_input_setting(std::string_view name);
@@ -214,8 +240,8 @@ public:
     // -------------------------------------------- memory areas, raw images
     void pedalboard(bool on = true);
     // `area` "temp", "pedalboard" or a user slot.
-    tsl::RawPatchImage read_area(const AreaKey& area, const Progress& progress = {});
-    void write_area(const AreaKey& area, const tsl::RawPatchImage& data);
+    tsl::RawPatchImage read_area(const Area& area, const Progress& progress = {});
+    void write_area(const Area& area, const tsl::RawPatchImage& data);
     tsl::RawPatchImage read_slot_raw(int slot);
     // `raw` is a RawPatchImage, or a section image ({"Patch": [...], ...}).
     void write_slot_raw(int slot, const tsl::RawPatchImage& raw);
@@ -250,7 +276,7 @@ public:
     bool wait_stompbox_loaded(std::optional<double> timeout = std::nullopt);
     // NodeId -> memory number in use, for the temporary patch whose block
     // values are `blocks` (may be null).
-    Json read_stompbox_use(const Json* blocks = nullptr);
+    StompboxUse read_stompbox_use(const PatchBlocks* blocks = nullptr);
 
     // ----------------------------------------------------------- settings
     // Set by the link's opener (connect) before the session is used.
@@ -286,16 +312,16 @@ private:
 
     std::vector<ParamChange> _decode_dt1(std::int64_t addr, std::span<const std::uint8_t> data);
     // (MASTER DELAY TYPE known for the area or none, TIMEx2 known to be "ON")
-    std::pair<std::optional<Json>, bool> _mdly(const AreaKey& area) const;
+    std::pair<std::optional<Json>, bool> _mdly(const Area& area) const;
 
-    std::vector<Piece> _patch_pieces(const AreaKey& area, bool light = false);
-    Patch _read_patch(const AreaKey& area, bool light = false);
-    void _write_assign(int inst, const AreaKey& area, const std::vector<AssignEdit>& edits);
-    int _write_patch(const Patch& patch, const AreaKey& area);
+    std::vector<Piece> _patch_pieces(const Area& area, bool light = false);
+    Patch _read_patch(const Area& area, bool light = false);
+    void _write_assign(int inst, const Area& area, const std::vector<AssignEdit>& edits);
+    int _write_patch(const Patch& patch, const Area& area);
     NameList _read_all_names(const Progress& progress = {});
     // `area` "temp", "pedalboard" or a user slot.
     std::int64_t _area_address(std::string_view section, std::int64_t offset,
-                               const AreaKey& area) const;
+                               const Area& area) const;
 
     std::shared_ptr<Transport> t_;
     int dev_;
@@ -310,11 +336,11 @@ private:
 
     // (assign instance, area) -> edits gathered during a whole-patch write
     // (kept in the order each block was first edited)
-    std::optional<std::vector<std::pair<std::pair<int, AreaKey>, std::vector<AssignEdit>>>>
+    std::optional<std::vector<std::pair<std::pair<int, Area>, std::vector<AssignEdit>>>>
         _assign_defer;
-    std::map<std::pair<int, AreaKey>, Bytes> _assign_blocks;
+    std::map<std::pair<int, Area>, Bytes> _assign_blocks;
     // Area -> the values last read or written there.
-    std::map<AreaKey, std::map<ParamKey, Json>> ctx;
+    std::map<Area, std::map<ParamKey, Json>> ctx;
     std::deque<sysex::ParsedSysex> unsolicited;
     bool _patch_seen = false;
     // The program's own patch change awaiting its echo: (the data sent, until when).

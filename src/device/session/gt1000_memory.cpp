@@ -38,16 +38,16 @@ void GT1000::pedalboard(bool on) {
 }
 
 std::int64_t GT1000::_area_address(std::string_view section, std::int64_t offset,
-                                   const AreaKey& area) const {
-    if (area.is_string() && area.get_ref<const std::string&>() == "pedalboard") {
+                                   const Area& area) const {
+    if (area == Area("pedalboard")) {
         for (const auto& [name, base] : gt1000::PDLBD_BASE)
             if (name == section) return base + offset;
         throw KeyError(std::string(section));
     }
-    return gt1000::area_base(section, session_detail::as_area(area)) + offset;
+    return gt1000::area_base(section, area) + offset;
 }
 
-tsl::RawPatchImage GT1000::read_area(const AreaKey& area, const Progress& progress) {
+tsl::RawPatchImage GT1000::read_area(const Area& area, const Progress& progress) {
     const std::vector<RawBlock> layout = gt1000::raw_blocks();
     const int total = int(layout.size());
     tsl::RawPatchImage image;
@@ -61,7 +61,7 @@ tsl::RawPatchImage GT1000::read_area(const AreaKey& area, const Progress& progre
     return image;
 }
 
-void GT1000::write_area(const AreaKey& area, const tsl::RawPatchImage& data) {
+void GT1000::write_area(const Area& area, const tsl::RawPatchImage& data) {
     if (data.empty()) return;
     const std::vector<RawBlock> layout = gt1000::raw_blocks();
     // Every byte is checked before the first send: a bad byte in a late block

@@ -61,15 +61,15 @@ void GT1000::editor_page(int page) {
     send_data(gt1000::EDITOR_PAGE, value);
 }
 
-Json GT1000::read_ctl_exp(const AreaKey& area) {
-    const Json block = read_block("PatchCommon", 1, area);
-    Json common = Json::object();
-    for (const auto& [name, value] : block.items())
-        if (!name.starts_with("Patch Name")) common[name] = value;
-    Json out = Json::object();
-    out["PatchCommon"] = std::move(common);
-    out["SysControl"] = read_block("SysControl");
-    out["SysControl2"] = read_block("SysControl2");
+PatchBlocks GT1000::read_ctl_exp(const Area& area) {
+    const BlockValues block = read_block("PatchCommon", 1, area);
+    BlockValues common;
+    for (const auto& [name, value] : block)
+        if (!name.starts_with("Patch Name")) common.insert_or_assign(name, value);
+    PatchBlocks out;
+    out.insert_or_assign("PatchCommon", std::move(common));
+    out.insert_or_assign("SysControl", read_block("SysControl"));
+    out.insert_or_assign("SysControl2", read_block("SysControl2"));
     return out;
 }
 

@@ -76,8 +76,8 @@ std::string name_text(std::span<const std::uint8_t> data) {
 
 namespace zelvane::device {
 
-std::string GT1000::read_name(const AreaKey& area) {
-    const std::int64_t at = gt1000::block_address("PatchCommon", 1, session_detail::as_area(area));
+std::string GT1000::read_name(const Area& area) {
+    const std::int64_t at = gt1000::block_address("PatchCommon", 1, area);
     const Bytes data = request(at, 16);
     return gt1000::name_text(data);
 }

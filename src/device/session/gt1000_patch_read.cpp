@@ -189,41 +189,30 @@ Plans& plans() {
     return p;
 }
 
-void append(Json& object, std::string key, Json value) {
-    // Keys are distinct by construction, so the map's own key search (linear
-    // in an ordered JSON object) is skipped.
-    object.get_ref<Json::object_t&>().emplace_back(std::move(key), std::move(value));
-}
-
 // Drops the read cache when a read ends, however it ends.
 struct ReadCacheReset {
     std::optional<std::map<Piece, GT1000::Bytes>>& cache;
     ~ReadCacheReset() { cache.reset(); }
 };
 
-bool is_temp(const GT1000::AreaKey& area) {
-    return area.is_string() && area.get_ref<const std::string&>() == "temp";
-}
-
 }  // namespace
 
-Json GT1000::read_block(std::string_view block, int inst, const AreaKey& area) {
-    const std::int64_t at = gt1000::block_address(block, inst, session_detail::as_area(area));
+BlockValues GT1000::read_block(std::string_view block, int inst, const Area& area) {
+    const std::int64_t at = gt1000::block_address(block, inst, area);
     const std::string m = model();
     const auto plan = plans().block(block, m);
     const Bytes data = request(at, plan->size, plan->cuts);
     if (block == "PatchAssign") _assign_blocks[{inst, area}] = data;
 
-    Json values = Json::object();
-    auto& object = values.get_ref<Json::object_t&>();
-    object.reserve(plan->slots.size());
+    BlockValues values;
+    values.reserve(plan->slots.size());
     std::int64_t time_raw = 0;
     for (std::size_t i = 0; i < plan->slots.size(); ++i) {
         const Slot& s = plan->slots[i];
         const std::int64_t raw = params::address::decode(
             *s.entry, std::span<const std::uint8_t>(data).subspan(s.offset, s.width));
         if (i == plan->time) time_raw = raw;
-        append(values, s.name, s.display(raw));
+        values.insert_or_assign(s.name, s.display(raw));
     }
 
     // In the context's own key order each value lands next to the one before,
@@ -232,27 +221,26 @@ Json GT1000::read_block(std::string_view block, int inst, const AreaKey& area) {
     const std::string name_of_block(block);
     auto at_key = known.end();
     for (std::size_t i : plan->by_name) {
-        const auto& [name, value] = *(object.begin() + std::ptrdiff_t(i));
+        const auto& [name, value] = values.nth(i);
         at_key = std::next(known.insert_or_assign(at_key, ParamKey{name_of_block, name}, value));
     }
 
     if (plan->time) {
         // The unit numbers the note lengths right after the type's longest
         // time; the program keeps them at NOTE_BASE + k whatever the type.
-        const Json* type =
-            plan->type ? &(object.begin() + std::ptrdiff_t(*plan->type))->second : nullptr;
+        const Json* type = plan->type ? &values.nth(*plan->type).second : nullptr;
         bool x2 = false;
         if (type && *type == "SDE-3000") {
-            const Json companion = read_block("PatchMstDelay2", 1, area);
-            const auto found = companion.find("TIMEx2");
-            x2 = found != companion.end() && *found == "ON";
+            const BlockValues companion = read_block("PatchMstDelay2", 1, area);
+            const Json* found = companion.get("TIMEx2");
+            x2 = found != nullptr && *found == "ON";
         }
         const std::string label =
             type && type->is_string() ? type->get<std::string>() : std::string();
         const Slot& time = plan->slots[*plan->time];
         Json shown = time.display(params::mdly_time::from_device(time_raw, label, x2));
         known.insert_or_assign({name_of_block, time.name}, shown);
-        (object.begin() + std::ptrdiff_t(*plan->time))->second = std::move(shown);
+        (values.begin() + std::ptrdiff_t(*plan->time))->second = std::move(shown);
     }
     return values;
 }
@@ -261,8 +249,7 @@ void GT1000::forget_assigns() {
     _assign_blocks.clear();
 }
 
-std::vector<Piece> GT1000::_patch_pieces(const AreaKey& area, bool light) {
-    const params::address::Area where = session_detail::as_area(area);
+std::vector<Piece> GT1000::_patch_pieces(const Area& area, bool light) {
     const std::string m = model();
     std::vector<Piece> out;
     auto add = [&](const std::vector<Piece>& pieces) {
@@ -271,10 +258,10 @@ std::vector<Piece> GT1000::_patch_pieces(const AreaKey& area, bool light) {
     for (const Step& step : *plans().layout(m)) {
         if (light && step.kind == Step::Kind::fx_sub) continue;
         const auto plan = plans().block(step.block, m);
-        add(_pieces(gt1000::block_address(step.block, step.inst, where), plan->size, plan->cuts));
+        add(_pieces(gt1000::block_address(step.block, step.inst, area), plan->size, plan->cuts));
     }
-    out.emplace_back(gt1000::block_address("PatchCommon", 1, where), 16);
-    if (is_temp(area)) {
+    out.emplace_back(gt1000::block_address("PatchCommon", 1, area), 16);
+    if (area.is_temp()) {
         out.emplace_back(stompbox::TEMP_STOMP, stompbox::TEMP_STOMP_SIZE);
         out.emplace_back(stompbox::TEMP_STOMP_2, stompbox::TEMP_STOMP_2_SIZE);
         out.emplace_back(stompbox::TEMP_STOMP_3, stompbox::TEMP_STOMP_3_SIZE);
@@ -282,56 +269,54 @@ std::vector<Piece> GT1000::_patch_pieces(const AreaKey& area, bool light) {
     return out;
 }
 
-Patch GT1000::_read_patch(const AreaKey& area, bool light) {
+Patch GT1000::_read_patch(const Area& area, bool light) {
     const auto layout = plans().layout(model());
-    Json pending = Json::array();
-    Json blocks = Json::object();
-    // Growing the map would copy every block read so far.
-    blocks.get_ref<Json::object_t&>().reserve(layout->size());
+    Patch patch;
+    std::vector<std::pair<std::string, int>> pending;
+    // Growing the map would move every block read so far.
+    patch.blocks.reserve(layout->size());
     std::optional<std::string_view> in_use;
     for (const Step& step : *layout) {
         if (step.kind == Step::Kind::fx_sub && light && step.block != in_use) {
-            pending.push_back(Json::array({step.block, step.inst}));
+            pending.emplace_back(step.block, step.inst);
             continue;
         }
-        Json values = read_block(step.block, step.inst, area);
+        BlockValues values = read_block(step.block, step.inst, area);
         if (step.block == "PatchFx") {
-            const auto type = values.find("TYPE");
-            in_use = type != values.end() && type->is_string()
+            const Json* type = values.get("TYPE");
+            in_use = type != nullptr && type->is_string()
                          ? params::prompt::fx_type_block(type->get_ref<const std::string&>())
                          : std::nullopt;
         }
-        append(blocks, step.key, std::move(values));
+        patch.blocks.insert_or_assign(step.key, std::move(values));
     }
-    Patch patch = Json::object();
-    patch["name"] = read_name(area);
-    patch["blocks"] = std::move(blocks);
-    if (is_temp(area)) patch["stompbox"] = read_stompbox_use(&patch["blocks"]);
-    if (light) patch["pending"] = std::move(pending);
+    patch.name = read_name(area);
+    if (area.is_temp()) patch.stompbox = read_stompbox_use(&patch.blocks);
+    if (light) patch.pending = std::move(pending);
     return patch;
 }
 
-Patch GT1000::read_patch(const AreaKey& area, bool light) {
+Patch GT1000::read_patch(const Area& area, bool light) {
     forget_assigns();
     const ReadCacheReset reset{_cache};
     _prefetch(_patch_pieces(area, light));
     return _read_patch(area, light);
 }
 
-Json GT1000::read_blocks(const std::vector<std::pair<std::string, int>>& items,
-                         const AreaKey& area) {
+PatchBlocks GT1000::read_blocks(const std::vector<std::pair<std::string, int>>& items,
+                                const Area& area) {
     const ReadCacheReset reset{_cache};
-    const params::address::Area where = session_detail::as_area(area);
     const std::string m = model();
     std::vector<Piece> pieces;
     for (const auto& [block, n] : items) {
-        const std::int64_t at = gt1000::block_address(block, n, where);
+        const std::int64_t at = gt1000::block_address(block, n, area);
         const auto plan = plans().block(block, m);
         for (const Piece& p : _pieces(at, plan->size, plan->cuts)) pieces.push_back(p);
     }
     _prefetch(pieces);
-    Json out = Json::object();
-    for (const auto& [block, n] : items) out[block_key(block, n)] = read_block(block, n, area);
+    PatchBlocks out;
+    for (const auto& [block, n] : items)
+        out.insert_or_assign(block_key(block, n), read_block(block, n, area));
     return out;
 }
 

@@ -14,8 +14,6 @@
 
 namespace zelvane::device {
 
-using session_detail::as_area;
-
 namespace {
 
 constexpr std::string_view MDLY = "PatchMstDelay";
@@ -41,7 +39,7 @@ std::string type_label(const std::optional<Json>& type) {
 // ------------------------------------------------------------- parameters ----
 
 bool GT1000::write_param(std::string_view block, int inst, std::string_view name, const Json& value,
-                         const AreaKey& area) {
+                         const Area& area) {
     const std::string block_s(block);
     const std::string name_s(name);
     const params::spec::ParamEntry& p = params::spec::load_spec().at(block_s).at(name_s);
@@ -63,7 +61,7 @@ bool GT1000::write_param(std::string_view block, int inst, std::string_view name
             _write_assign(inst, area, {AssignEdit{&p, raw}});
         } else {
             auto& pending = *_assign_defer;
-            const std::pair<int, AreaKey> key{inst, area};
+            const std::pair<int, Area> key{inst, area};
             auto it = std::find_if(pending.begin(), pending.end(),
                                    [&](const auto& entry) { return entry.first == key; });
             if (it == pending.end())
@@ -76,8 +74,7 @@ bool GT1000::write_param(std::string_view block, int inst, std::string_view name
         return true;
     }
 
-    const std::int64_t at =
-        gt1000::block_address(block, inst, as_area(area)) + gt1000::param_offset(p);
+    const std::int64_t at = gt1000::block_address(block, inst, area) + gt1000::param_offset(p);
     const Bytes data = gt1000::encode(p, raw);
     send_data(at, data);
     // Only a value the unit was sent is remembered: a refused or failed write
@@ -98,7 +95,7 @@ bool GT1000::write_param(std::string_view block, int inst, std::string_view name
     return true;
 }
 
-void GT1000::write_chain(std::span<const int> order, const AreaKey& area) {
+void GT1000::write_chain(std::span<const int> order, const Area& area) {
     Bytes data;
     data.reserve(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -109,18 +106,18 @@ void GT1000::write_chain(std::span<const int> order, const AreaKey& area) {
     }
     const params::spec::ParamEntry& p =
         params::spec::load_spec().at("PatchEfct").at("CHAIN ELEMENT1");
-    send_data(gt1000::block_address("PatchEfct", 1, as_area(area)) + gt1000::param_offset(p), data);
+    send_data(gt1000::block_address("PatchEfct", 1, area) + gt1000::param_offset(p), data);
 }
 
-void GT1000::write_name(const std::optional<std::string>& name, const AreaKey& area) {
-    send_data(gt1000::block_address("PatchCommon", 1, as_area(area)), gt1000::name_bytes(name));
+void GT1000::write_name(const std::optional<std::string>& name, const Area& area) {
+    send_data(gt1000::block_address("PatchCommon", 1, area), gt1000::name_bytes(name));
 }
 
 // ---------------------------------------------------------------- assigns ----
 
-void GT1000::_write_assign(int inst, const AreaKey& area, const std::vector<AssignEdit>& edits) {
-    const std::int64_t at = gt1000::block_address(ASSIGN, inst, as_area(area));
-    const std::pair<int, AreaKey> key{inst, area};
+void GT1000::_write_assign(int inst, const Area& area, const std::vector<AssignEdit>& edits) {
+    const std::int64_t at = gt1000::block_address(ASSIGN, inst, area);
+    const std::pair<int, Area> key{inst, area};
 
     Bytes image;
     if (auto cached = _assign_blocks.find(key); cached != _assign_blocks.end()) {
@@ -158,11 +155,9 @@ void GT1000::_write_assign(int inst, const AreaKey& area, const std::vector<Assi
 
 // ---------------------------------------------------------- whole patches ----
 
-int GT1000::write_patch(const Patch& patch, const AreaKey& area) {
+int GT1000::write_patch(const Patch& patch, const Area& area) {
     skipped_.clear();
-    if (auto name = patch.find("name");
-        name != patch.end() && name->is_string() && !name->get_ref<const std::string&>().empty())
-        write_name(name->get<std::string>(), area);
+    if (!patch.name.empty()) write_name(patch.name, area);
 
     _assign_defer.emplace();
     int count = 0;
@@ -189,35 +184,29 @@ int GT1000::write_patch(const Patch& patch, const AreaKey& area) {
     return count;
 }
 
-int GT1000::_write_patch(const Patch& patch, const AreaKey& area) {
+int GT1000::_write_patch(const Patch& patch, const Area& area) {
     int count = 0;
-    const auto found = patch.find("blocks");
-    if (found == patch.end() || found->is_null()) return count;
-    const Json& blocks = *found;
-    if (!blocks.is_object()) throw ValueError("blocks do patch nao sao um mapa");
+    const PatchBlocks& blocks = patch.blocks;
+    if (blocks.empty()) return count;
 
     // This patch's own delay type and TIMEx2 govern its TIME, wherever TIME
     // stands among the blocks.
     auto& known = ctx[area];
     for (std::string_view block : {MDLY, MDLY2}) {
         const std::string param = block == MDLY ? "TYPE" : "TIMEx2";
-        auto values = blocks.find(std::string(block));
-        if (values == blocks.end() || !values->is_object()) continue;
-        if (auto v = values->find(param); v != values->end())
-            known[{std::string(block), param}] = *v;
+        const BlockValues* values = blocks.get(std::string(block));
+        if (values == nullptr) continue;
+        if (const Json* v = values->get(param)) known[{std::string(block), param}] = *v;
     }
 
-    for (const auto& [key, params] : blocks.items()) {
+    for (const auto& [key, values] : blocks) {
         const auto [block, inst] = gt1000::_split_key(key);
         if (block.starts_with("Sys")) {
             // System settings belong to the unit, not to the patch.
-            if (params.is_object())
-                for (const auto& [name, value] : params.items())
-                    skipped_.push_back(key + "." + name);
+            for (const auto& [name, value] : values) skipped_.push_back(key + "." + name);
             continue;
         }
-        if (!params.is_object()) throw ValueError("bloco " + key + " do patch nao e um mapa");
-        for (const auto& [name, value] : params.items())
+        for (const auto& [name, value] : values)
             if (write_param(block, inst, name, value, area)) ++count;
     }
     return count;

@@ -147,12 +147,6 @@ std::optional<sysex::ParsedSysex> GT1000::_next_dt1(double wait) {
     return p;
 }
 
-params::address::Area session_detail::as_area(const GT1000::AreaKey& area) {
-    if (area.is_string()) return params::address::Area(area.get_ref<const std::string&>());
-    if (area.is_number_integer()) return params::address::Area(area.get<std::int64_t>());
-    return params::address::Area(util::json::dump(area));
-}
-
 void session_detail::sleep_seconds(double seconds) {
     if (seconds > 0) std::this_thread::sleep_for(span_of(seconds));
 }

@@ -99,9 +99,5 @@ inline bool starts_with_any(std::string_view name, std::span<const std::string_v
     return false;
 }
 
-// The address module's form of a session area: a text as a text, an integer
-// as a slot; anything else becomes its JSON text, which area_base refuses.
-params::address::Area as_area(const GT1000::AreaKey& area);
-
 }  // namespace session_detail
 }  // namespace zelvane::device

@@ -56,13 +56,13 @@ namespace {
 
 // The raw FX TYPE of FX block n in a block map, or none when the map lacks it
 // or the value does not convert.
-std::optional<int> fx_type_in(const Json* blocks, int n) {
-    if (blocks == nullptr || !blocks->is_object()) return std::nullopt;
+std::optional<int> fx_type_in(const PatchBlocks* blocks, int n) {
+    if (blocks == nullptr) return std::nullopt;
     const std::string key = n == 1 ? "PatchFx" : "PatchFx[" + std::to_string(n) + "]";
-    const auto block = blocks->find(key);
-    if (block == blocks->end() || !block->is_object()) return std::nullopt;
-    const auto value = block->find("TYPE");
-    if (value == block->end()) return std::nullopt;
+    const BlockValues* block = blocks->get(key);
+    if (block == nullptr) return std::nullopt;
+    const Json* value = block->get("TYPE");
+    if (value == nullptr) return std::nullopt;
     try {
         const params::spec::Block* fx = params::spec::load_spec().get("PatchFx");
         const params::spec::ParamEntry* type = fx ? fx->get("TYPE") : nullptr;
@@ -79,7 +79,7 @@ std::optional<int> fx_type_in(const Json* blocks, int n) {
 
 }  // namespace
 
-Json GT1000::read_stompbox_use(const Json* blocks) {
+StompboxUse GT1000::read_stompbox_use(const PatchBlocks* blocks) {
     struct Area {
         std::int64_t base;
         int size;
@@ -95,7 +95,7 @@ Json GT1000::read_stompbox_use(const Json* blocks) {
         // is no longer there must not pass for this one's.
         throw;
     } catch (const DeviceError&) {
-        return Json::object();
+        return {};
     }
     const auto byte_at = [&](std::int64_t at) -> int {
         for (const Area& a : areas)
@@ -107,14 +107,14 @@ Json GT1000::read_stompbox_use(const Json* blocks) {
     std::array<std::optional<int>, 4> fx_types;
     for (int n = 1; n <= 4; ++n) fx_types[std::size_t(n - 1)] = fx_type_in(blocks, n);
 
-    Json out = Json::object();
+    StompboxUse out;
     for (const sb::NodeValue& row : sb::NAME_KEY) {
         std::optional<int> fx_type;
         for (std::size_t i = 0; i < sb::FX_NUM.size(); ++i)
             if (sb::FX_NUM[i].nid == row.nid) fx_type = fx_types[i];
         if (!sb::has_stompbox(row.nid, fx_type)) continue;
         if (const int b = byte_at(sb::select_address(row.nid, fx_type)); b != 0)
-            out[std::string(row.nid)] = b;
+            out.insert_or_assign(std::string(row.nid), b);
     }
     return out;
 }

@@ -20,12 +20,13 @@ namespace zelvane::ui::model {
 
 Json default_value(const params::spec::ParamEntry& param,
                    const std::optional<params::ControlDesc>& ctl) {
-    const params::ControlDesc desc =
-        ctl && !ctl->kind.empty() ? *ctl : params::model::control_for(param);
-    if (desc.kind == "switch") return "OFF";
-    if (desc.kind == "int") return std::int64_t(std::floor((desc.min + desc.max) / 2));
-    if (desc.kind == "choice") return desc.options.at(0);
-    if (desc.kind == "steps") return desc.options.at(desc.options.size() / 2);
+    const params::ControlDesc desc = ctl && ctl->kind ? *ctl : params::model::control_for(param);
+    if (desc.kind == params::ControlDesc::Kind::switch_) return "OFF";
+    if (desc.kind == params::ControlDesc::Kind::int_)
+        return std::int64_t(std::floor((desc.min + desc.max) / 2));
+    if (desc.kind == params::ControlDesc::Kind::choice) return desc.options.at(0);
+    if (desc.kind == params::ControlDesc::Kind::steps)
+        return desc.options.at(desc.options.size() / 2);
     // "mixed" and "range": the step nearest the middle. A whole step makes
     // whole values, as the control's own positions are.
     const double n = util::arith::round_half_even((desc.max - desc.min) / 2 / desc.step);

@@ -49,24 +49,21 @@ TEST_F(BleSessionTest, FullAndLightReadsStayInsideTheWindowWithoutStalls) {
     EXPECT_LE(link->most, 8u);
     EXPECT_GT(link->most, 1u);  // it did pipeline
     EXPECT_EQ(link->repeats(), 0);
-    EXPECT_FALSE(full.contains("pending"));
+    EXPECT_FALSE(full.pending);
 
     link->asked.clear();
     link->most = 0;
     const device::Patch light = session->read_patch("temp", true);
     EXPECT_LE(link->most, 8u);
     EXPECT_EQ(link->repeats(), 0);
-    ASSERT_TRUE(light.contains("pending"));
-    EXPECT_FALSE(light["pending"].empty());
+    ASSERT_TRUE(light.pending);
+    EXPECT_FALSE(light.pending->empty());
     // What the light read shows is what the full read showed; the rest is
     // listed to be read later.
-    for (const auto& [key, values] : light["blocks"].items())
-        EXPECT_EQ(full["blocks"][key], values);
-    std::vector<std::pair<std::string, int>> rest;
-    for (const auto& p : light["pending"]) rest.emplace_back(p[0], p[1]);
-    const Json filled = session->read_blocks(rest);
-    for (const auto& [key, values] : filled.items()) EXPECT_EQ(full["blocks"][key], values) << key;
-    EXPECT_EQ(light["blocks"].size() + filled.size(), full["blocks"].size());
+    for (const auto& [key, values] : light.blocks) EXPECT_EQ(full.blocks.at(key), values);
+    const device::PatchBlocks filled = session->read_blocks(*light.pending);
+    for (const auto& [key, values] : filled) EXPECT_EQ(full.blocks.at(key), values) << key;
+    EXPECT_EQ(light.blocks.size() + filled.size(), full.blocks.size());
 }
 
 }  // namespace

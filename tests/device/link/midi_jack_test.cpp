@@ -120,11 +120,11 @@ TEST_F(MidiOnJack, AWholeSessionRunsOverTheRealMidiSystem) {
     EXPECT_TRUE(session->level().has_value());
 
     const device::Patch patch = session->read_patch();
-    ASSERT_TRUE(patch["blocks"].contains("PatchComp"));
-    ASSERT_TRUE(patch["blocks"]["PatchComp"].contains("SW"));
-    const std::string sw = patch["blocks"]["PatchComp"]["SW"] == "ON" ? "OFF" : "ON";
+    ASSERT_TRUE(patch.blocks.contains("PatchComp"));
+    ASSERT_TRUE(patch.blocks.at("PatchComp").contains("SW"));
+    const std::string sw = patch.blocks.at("PatchComp").at("SW") == "ON" ? "OFF" : "ON";
     EXPECT_TRUE(session->write_param("PatchComp", 1, "SW", sw));
-    EXPECT_EQ(session->read_block("PatchComp")["SW"], sw);
+    EXPECT_EQ(session->read_block("PatchComp").at("SW"), sw);
 
     // The unit's answer to MODE SWITCH arrives unasked and comes out of poll.
     session->pedalboard(true);
@@ -135,7 +135,7 @@ TEST_F(MidiOnJack, AWholeSessionRunsOverTheRealMidiSystem) {
     }
     session->t()->close();
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front().kind, "mode");
+    EXPECT_EQ(events.front().kind, device::DeviceEvent::Kind::mode);
     EXPECT_EQ(events.front().value, 2);
 
     int sent = 0, received = 0;

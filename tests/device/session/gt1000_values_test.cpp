@@ -16,6 +16,7 @@ using params::ControlDesc;
 using params::model::_entries;
 using params::model::adapter_for;
 using params::model::control_for;
+using params::model::kind_text;
 
 params::spec::ParamEntry entry(
     std::int64_t lo, std::int64_t hi,
@@ -44,25 +45,26 @@ std::vector<std::string> texts_of(const params::Adapter& a) {
 }
 
 TEST(ValueAdapters, ControlKinds) {
-    EXPECT_EQ(control_for(entry(0, 1, {{"Off", 1}, {"On", 0}})).kind, "switch");
+    EXPECT_EQ(kind_text(control_for(entry(0, 1, {{"Off", 1}, {"On", 0}})).kind), "switch");
     const ControlDesc choice = control_for(entry(0, 2, {{"AUTO", 2}, {"OFF", 0}, {"ON", 1}}));
-    EXPECT_EQ(choice.kind, "choice");
+    EXPECT_EQ(kind_text(choice.kind), "choice");
     EXPECT_EQ(choice.options, (std::vector<std::string>{"OFF", "ON", "AUTO"}));
-    EXPECT_EQ(control_for(entry(0, 2, {{"1ms", 0}, {"2ms", 1}, {"OFF", 2}})).kind, "choice");
+    EXPECT_EQ(kind_text(control_for(entry(0, 2, {{"1ms", 0}, {"2ms", 1}, {"OFF", 2}})).kind),
+              "choice");
     const ControlDesc steps =
         control_for(entry(0, 3, {{"OFF", 0}, {"1ms", 1}, {"2ms", 2}, {"3ms", 3}}));
-    EXPECT_EQ(steps.kind, "steps");
+    EXPECT_EQ(kind_text(steps.kind), "steps");
     EXPECT_EQ(steps.options.size(), 4u);
     const ControlDesc plain = control_for(entry(-5, 9));
-    EXPECT_EQ(plain.kind, "int");
+    EXPECT_EQ(kind_text(plain.kind), "int");
     EXPECT_EQ(plain.min, -5);
     EXPECT_EQ(plain.max, 9);
     const ControlDesc hinted = control_for(entry(0, 20, {}, std::nullopt, "0-20"));
-    EXPECT_EQ(hinted.kind, "mixed");
+    EXPECT_EQ(kind_text(hinted.kind), "mixed");
     EXPECT_EQ(hinted.max, 20);
     EXPECT_EQ(hinted.unit, "ms");
     const ControlDesc range = control_for(entry(0, 95, {{"0.5Hz - 10Hz", 0}}));
-    EXPECT_EQ(range.kind, "range");
+    EXPECT_EQ(kind_text(range.kind), "range");
     EXPECT_DOUBLE_EQ(range.min, 0.5);
     EXPECT_DOUBLE_EQ(range.max, 10.0);
     EXPECT_DOUBLE_EQ(range.step, 0.1);
@@ -85,7 +87,7 @@ TEST(ValueAdapters, EntriesAndPositions) {
     EXPECT_EQ(texts_of(ints), (std::vector<std::string>{"0", "1", "2", "3"}));
 
     ControlDesc halves;
-    halves.kind = "range", halves.min = 0, halves.max = 2, halves.step = 0.5;
+    halves.kind = ControlDesc::Kind::range, halves.min = 0, halves.max = 2, halves.step = 0.5;
     const auto plain = _entries(entry(0, 4), halves);
     ASSERT_EQ(plain.size(), 5u);
     EXPECT_EQ(plain[1].first, Json(0.5));

@@ -25,7 +25,7 @@ class MemoryAreas : public RealDataSession {};
 TEST_F(MemoryAreas, AreasLieWhereTheUnitKeepsThem) {
     auto s = open();
     struct Case {
-        GT1000::AreaKey area;
+        GT1000::Area area;
         std::int64_t patch;   // base of "Patch"
         std::int64_t patch3;  // base of "Patch3"
     };
@@ -36,10 +36,11 @@ TEST_F(MemoryAreas, AreasLieWhereTheUnitKeepsThem) {
         {"pedalboard", to_int({0x28, 0, 0, 0}), to_int({0x28, 2, 0, 0})},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(peer(*s)._area_address("Patch", 0, c.area), c.patch) << c.area;
-        EXPECT_EQ(peer(*s)._area_address("Patch3", 0, c.area), c.patch3) << c.area;
+        EXPECT_EQ(peer(*s)._area_address("Patch", 0, c.area), c.patch) << c.area.printed();
+        EXPECT_EQ(peer(*s)._area_address("Patch3", 0, c.area), c.patch3) << c.area.printed();
         // Offsets count in base 128: 128 moves the third address byte.
-        EXPECT_EQ(peer(*s)._area_address("Patch", 128, c.area), c.patch + to_int({1, 0})) << c.area;
+        EXPECT_EQ(peer(*s)._area_address("Patch", 128, c.area), c.patch + to_int({1, 0}))
+            << c.area.printed();
     }
     EXPECT_EQ(peer(*s)._area_address("Patch2", 5, "pedalboard"), to_int({0x28, 1, 0, 5}));
 }
@@ -48,14 +49,14 @@ TEST_F(MemoryAreas, ReadFollowsTheLayoutWithProgress) {
     auto s = open();
     const auto layout = gt1000::raw_blocks();
     const auto image = pattern(3);
-    for (const GT1000::AreaKey& area :
-         {GT1000::AreaKey("temp"), GT1000::AreaKey(250), GT1000::AreaKey("pedalboard")}) {
+    for (const GT1000::Area& area :
+         {GT1000::Area("temp"), GT1000::Area(250), GT1000::Area("pedalboard")}) {
         store(*s, area, image);
         const std::size_t before = link->requests().size();
         std::vector<std::pair<int, int>> calls;
         const auto got = s->read_area(area, [&](int d, int t) { calls.emplace_back(d, t); });
 
-        EXPECT_EQ(got, image) << area;  // every block, its size, layout order
+        EXPECT_EQ(got, image) << area.printed();  // every block, its size, layout order
         ASSERT_EQ(calls.size(), layout.size());
         for (std::size_t k = 0; k < calls.size(); ++k)
             EXPECT_EQ(calls[k], std::make_pair(int(k) + 1, int(layout.size())));
@@ -74,7 +75,7 @@ TEST_F(MemoryAreas, BadAreasFailBeforeAnyMessage) {
     auto s = open();
     const auto image = pattern(1);
     struct Case {
-        GT1000::AreaKey area;
+        GT1000::Area area;
         std::string text;
     };
     for (const Case& c : {Case{0, "0"}, Case{251, "251"}, Case{"Temp", "'Temp'"}}) {

@@ -85,18 +85,15 @@ TEST_F(Settings, InputSettingNameIsSentThenExecuted) {
 
 TEST_F(Settings, CtlExpHoldsThreeBlocksWithoutTheName) {
     auto s = open();
-    const Json got = s->read_ctl_exp();
-    ASSERT_EQ(got.size(), 3u);
-    std::vector<std::string> keys;
-    for (const auto& [k, v] : got.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"PatchCommon", "SysControl", "SysControl2"}));
-    Json common = s->read_block("PatchCommon");
-    for (auto it = common.begin(); it != common.end();)
-        it = it.key().starts_with("Patch Name") ? common.erase(it) : std::next(it);
-    EXPECT_EQ(got["PatchCommon"], common);
+    const PatchBlocks got = s->read_ctl_exp();
+    EXPECT_EQ(got.keys(), (std::vector<std::string>{"PatchCommon", "SysControl", "SysControl2"}));
+    BlockValues common;
+    for (const auto& [name, value] : s->read_block("PatchCommon"))
+        if (!name.starts_with("Patch Name")) common.insert_or_assign(name, value);
+    EXPECT_EQ(got.at("PatchCommon"), common);
     EXPECT_FALSE(common.empty());
-    EXPECT_EQ(got["SysControl"], s->read_block("SysControl"));
-    EXPECT_EQ(got["SysControl2"], s->read_block("SysControl2"));
+    EXPECT_EQ(got.at("SysControl"), s->read_block("SysControl"));
+    EXPECT_EQ(got.at("SysControl2"), s->read_block("SysControl2"));
 }
 
 // ------------------------------------------------------------- names ----

@@ -95,7 +95,7 @@ TEST_F(PatchReadTest, MasterDelayTimeComesInTheProgramsForm) {
         put("PatchMstDelay", 1, temp, "TYPE", r.type);
         put_raw("PatchMstDelay", 1, temp, "TIME", r.device);
         put("PatchMstDelay2", 1, temp, "TIMEx2", r.timex2);
-        const Json values = s->read_block("PatchMstDelay");
+        const BlockValues values = s->read_block("PatchMstDelay");
         EXPECT_EQ(values.at("TIME"), r.shown);
         EXPECT_EQ(values.at("TYPE"), r.type);
         const auto& known = peer(*s).ctx().at("temp");
@@ -128,9 +128,9 @@ TEST_F(PatchReadTest, TimeStaysUndecodedWhenTheCompanionReadFails) {
 TEST_F(PatchReadTest, SkippedNamesAndRawChainValues) {
     auto s = open();
     const auto temp = params::address::Area::temp();
-    const Json common = s->read_block("PatchCommon");
+    const BlockValues common = s->read_block("PatchCommon");
     ASSERT_FALSE(common.empty());
-    for (const auto& [name, value] : common.items()) {
+    for (const auto& [name, value] : common) {
         EXPECT_FALSE(name.starts_with("Patch Name")) << name;
         EXPECT_FALSE(name.starts_with("N/A")) << name;
     }
@@ -138,7 +138,7 @@ TEST_F(PatchReadTest, SkippedNamesAndRawChainValues) {
     for (int i = 1; i <= 49; ++i)
         put_raw("PatchEfct", 1, temp, "CHAIN ELEMENT" + std::to_string(i), (i * 7) % 49);
     const std::size_t before = link->requests().size();
-    const Json efct = s->read_block("PatchEfct");
+    const BlockValues efct = s->read_block("PatchEfct");
     for (int i = 1; i <= 49; ++i) {
         const Json& v = efct.at("CHAIN ELEMENT" + std::to_string(i));
         ASSERT_TRUE(v.is_number_integer()) << v;
@@ -177,9 +177,9 @@ TEST_F(PatchReadTest, AssignBlocksAreKeptPerInstanceAndArea) {
     s->read_block("PatchAssign", 3, 7);
     s->read_block("PatchAssign", 3);
     ASSERT_EQ(peer(*s)._assign_blocks().size(), 2u);
-    EXPECT_EQ(peer(*s)._assign_blocks().at({3, Json(7)}), counting(std::size_t(size), 40));
-    EXPECT_EQ(peer(*s)._assign_blocks().at({3, Json("temp")}).size(), std::size_t(size));
-    EXPECT_TRUE(peer(*s).ctx().count(Json(7)));
+    EXPECT_EQ(peer(*s)._assign_blocks().at({3, Area(7)}), counting(std::size_t(size), 40));
+    EXPECT_EQ(peer(*s)._assign_blocks().at({3, Area::temp()}).size(), std::size_t(size));
+    EXPECT_TRUE(peer(*s).ctx().count(Area(7)));
 
     s->forget_assigns();
     EXPECT_TRUE(peer(*s)._assign_blocks().empty());
@@ -217,42 +217,40 @@ TEST_F(PatchReadTest, LightReadOfFourTypes) {
     for (int n = 1; n <= 4; ++n) put("PatchFx", n, temp, "TYPE", types[n - 1].first);
 
     const Patch p = s->read_patch("temp", true);
-    const Json& blocks = p.at("blocks");
-    Json pending = Json::array();
+    const PatchBlocks& blocks = p.blocks;
+    std::vector<std::pair<std::string, int>> pending;
     for (int n = 1; n <= 4; ++n) {
         EXPECT_TRUE(blocks.contains(key_of("PatchFx", n)));
         for (const std::string& sub : located_subs(n)) {
             const bool used = sub == types[n - 1].second;
             EXPECT_EQ(blocks.contains(key_of(sub, n)), used) << key_of(sub, n);
-            if (!used) pending.push_back({sub, n});
+            if (!used) pending.emplace_back(sub, n);
         }
     }
-    EXPECT_EQ(p.at("pending"), pending);
+    EXPECT_EQ(p.pending, pending);
     // The context keeps the values of the last FX read.
     EXPECT_EQ(peer(*s).ctx().at("temp").at({"PatchFx", "TYPE"}), "TOUCH WAH BASS");
-    EXPECT_TRUE(p.contains("stompbox"));
+    EXPECT_TRUE(p.stompbox.has_value());
     EXPECT_FALSE(peer(*s)._cache());
 
     // The pending sub-blocks read later complete the patch as a full read has it.
-    std::vector<std::pair<std::string, int>> later;
-    for (const Json& pair : pending) later.emplace_back(pair[0], pair[1]);
-    Json merged = blocks;
-    const Json filled = s->read_blocks(later);
-    for (const auto& [k, v] : filled.items()) merged[k] = v;
+    PatchBlocks merged = blocks;
+    const PatchBlocks filled = s->read_blocks(pending);
+    for (const auto& [k, v] : filled) merged.insert_or_assign(k, v);
     const Patch full = s->read_patch();
-    EXPECT_FALSE(full.contains("pending"));
-    EXPECT_EQ(merged.size(), full.at("blocks").size());
-    for (const auto& [k, v] : full.at("blocks").items()) EXPECT_EQ(merged.at(k), v) << k;
+    EXPECT_FALSE(full.pending.has_value());
+    EXPECT_EQ(merged.size(), full.blocks.size());
+    for (const auto& [k, v] : full.blocks) EXPECT_EQ(merged.at(k), v) << k;
 }
 
 TEST_F(PatchReadTest, CoreUnitHasThreeFx) {
     auto s = open_core();
     const Patch p = s->read_patch("temp", true);
-    for (const auto& [k, v] : p.at("blocks").items())
+    for (const auto& [k, v] : p.blocks)
         EXPECT_FALSE(k.starts_with("PatchFx") && k.ends_with("[4]")) << k;
-    EXPECT_TRUE(p.at("blocks").contains("PatchFx[3]"));
-    ASSERT_FALSE(p.at("pending").empty());
-    for (const Json& pair : p.at("pending")) EXPECT_NE(pair[1], 4);
+    EXPECT_TRUE(p.blocks.contains("PatchFx[3]"));
+    ASSERT_FALSE((*p.pending).empty());
+    for (const auto& [block, inst] : *p.pending) EXPECT_NE(inst, 4) << block;
     for (const Piece& piece : link->requests())
         EXPECT_NE(piece.first,
                   params::address::block_address("PatchFx", 4, params::address::Area::temp()));
@@ -261,7 +259,7 @@ TEST_F(PatchReadTest, CoreUnitHasThreeFx) {
 TEST_F(PatchReadTest, FullReadAsksForEveryPieceInBlockOrder) {
     auto s = open();
     const auto temp = params::address::Area::temp();
-    peer(*s)._assign_blocks()[{5, Json(9)}] = {1, 2, 3};
+    peer(*s)._assign_blocks()[{5, Area(9)}] = {1, 2, 3};
     const Patch p = s->read_patch();
 
     // The order a full read of the temporary patch takes on a GT-1000.
@@ -296,12 +294,12 @@ TEST_F(PatchReadTest, FullReadAsksForEveryPieceInBlockOrder) {
     EXPECT_EQ(peer(*s)._patch_pieces("temp"), expected);
 
     std::vector<std::string> got_keys;
-    for (const auto& [k, v] : p.at("blocks").items()) got_keys.push_back(k);
+    for (const auto& [k, v] : p.blocks) got_keys.push_back(k);
     EXPECT_EQ(got_keys, keys);
-    EXPECT_FALSE(p.contains("pending"));
-    EXPECT_EQ(p.at("name"), "");
+    EXPECT_FALSE(p.pending.has_value());
+    EXPECT_EQ(p.name, "");
     ASSERT_EQ(peer(*s)._assign_blocks().size(), 16u);  // the stale entry went first
-    for (int n = 1; n <= 16; ++n) EXPECT_TRUE(peer(*s)._assign_blocks().count({n, Json("temp")}));
+    for (int n = 1; n <= 16; ++n) EXPECT_TRUE(peer(*s)._assign_blocks().count({n, Area::temp()}));
 }
 
 TEST_F(PatchReadTest, SdeDelayAsksForItsCompanionTwice) {
@@ -314,9 +312,9 @@ TEST_F(PatchReadTest, SdeDelayAsksForItsCompanionTwice) {
     const auto companion = block_pieces("PatchMstDelay2", 1, temp);
     const auto asked = link->requests();
     EXPECT_EQ(std::count(asked.begin(), asked.end(), companion.front()), 2);
-    EXPECT_EQ(p.at("blocks").at("PatchMstDelay").at("TIME"),
+    EXPECT_EQ(p.blocks.at("PatchMstDelay").at("TIME"),
               gt1000::_from_raw(entry("PatchMstDelay", "TIME"), 4003));
-    EXPECT_EQ(p.at("blocks").at("PatchMstDelay2").at("TIMEx2"), "ON");
+    EXPECT_EQ(p.blocks.at("PatchMstDelay2").at("TIMEx2"), "ON");
 }
 
 TEST_F(PatchReadTest, TempReadCarriesTheStompboxUse) {
@@ -326,7 +324,7 @@ TEST_F(PatchReadTest, TempReadCarriesTheStompboxUse) {
     const int dist = int(params::validate::to_raw(entry("PatchFx", "TYPE"), "DISTORTION"));
     sim->write(stompbox::select_address("CHO"), std::vector<std::uint8_t>{2});
     sim->write(stompbox::select_address("FX2", dist), std::vector<std::uint8_t>{4});
-    EXPECT_EQ(s->read_patch().at("stompbox"), (Json{{"CHO", 2}, {"FX2", 4}}));
+    EXPECT_EQ(s->read_patch().stompbox, (StompboxUse{{"CHO", 2}, {"FX2", 4}}));
 
     // Areas that do not answer leave the patch read whole, with no use.
     link->configure([](auto& k) {
@@ -335,8 +333,8 @@ TEST_F(PatchReadTest, TempReadCarriesTheStompboxUse) {
         };
     });
     const Patch p = s->read_patch();
-    EXPECT_EQ(p.at("stompbox"), Json::object());
-    EXPECT_EQ(p.at("blocks").at("PatchFx[2]").at("TYPE"), "DISTORTION");
+    EXPECT_EQ(p.stompbox, StompboxUse{});
+    EXPECT_EQ(p.blocks.at("PatchFx[2]").at("TYPE"), "DISTORTION");
 }
 
 TEST_F(PatchReadTest, SlotReadHasNoStompbox) {
@@ -344,35 +342,34 @@ TEST_F(PatchReadTest, SlotReadHasNoStompbox) {
     const auto name = gt1000::name_bytes("Slot  five");
     sim->write(params::address::block_address("PatchCommon", 1, 5), name);
     const Patch p = s->read_patch(5);
-    EXPECT_EQ(p.at("name"), "Slot  five");
-    EXPECT_FALSE(p.contains("stompbox"));
-    EXPECT_FALSE(p.contains("pending"));
-    EXPECT_TRUE(p.at("blocks").contains("PatchMstDelay2"));
+    EXPECT_EQ(p.name, "Slot  five");
+    EXPECT_FALSE(p.stompbox.has_value());
+    EXPECT_FALSE(p.pending.has_value());
+    EXPECT_TRUE(p.blocks.contains("PatchMstDelay2"));
     const auto temp_begin = gt1000::detail::addr(0x10, 0, 0, 0);
     const auto temp_end = gt1000::detail::addr(0x11, 0, 0, 0);
     for (const Piece& piece : link->requests())
         EXPECT_FALSE(piece.first >= temp_begin && piece.first < temp_end) << piece.first;
     EXPECT_EQ(peer(*s)._patch_pieces(5), link->requests());
-    EXPECT_TRUE(peer(*s).ctx().count(Json(5)));
+    EXPECT_TRUE(peer(*s).ctx().count(Area(5)));
 }
 
 TEST_F(PatchReadTest, ReadBlocks) {
     auto s = open();
-    EXPECT_EQ(s->read_blocks({}), Json::object());
+    EXPECT_EQ(s->read_blocks({}), PatchBlocks{});
     EXPECT_TRUE(link->requests().empty());
 
-    const Json got =
+    const PatchBlocks got =
         s->read_blocks({{"PatchFxChorus", 1}, {"PatchFxChorus", 2}, {"PatchFx", 1}}, 3);
-    std::vector<std::string> keys;
-    for (const auto& [k, v] : got.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"PatchFxChorus", "PatchFxChorus[2]", "PatchFx"}));
+    EXPECT_EQ(got.keys(),
+              (std::vector<std::string>{"PatchFxChorus", "PatchFxChorus[2]", "PatchFx"}));
     EXPECT_EQ(got.at("PatchFx"), s->read_block("PatchFx", 1, 3));
 
     // A later pair with the same key keeps the first place, with its own value.
     const auto temp = params::address::Area::temp();
     put("PatchFx", 1, temp, "TYPE", "PHASER");
-    const Json twice = s->read_blocks({{"PatchFx", 1}, {"PatchComp", 1}, {"PatchFx", 1}});
-    EXPECT_EQ(twice.begin().key(), "PatchFx");
+    const PatchBlocks twice = s->read_blocks({{"PatchFx", 1}, {"PatchComp", 1}, {"PatchFx", 1}});
+    EXPECT_EQ(twice.front().first, "PatchFx");
     EXPECT_EQ(twice.at("PatchFx").at("TYPE"), "PHASER");
 
     EXPECT_THROW(s->read_blocks({{"PatchFx", 1}, {"PatchNothing", 1}}), KeyError);
@@ -397,7 +394,7 @@ TEST_F(PatchReadTest, FailedReadsLeaveNoCacheAndOnlyTheAssignsRead) {
             auto s = open("GT-1000", 0.05);
             s->pipeline = piped ? 8 : 0;
             peer(*s).PIPE_STALL() = 0.02;
-            peer(*s)._assign_blocks()[{1, Json(4)}] = {0};
+            peer(*s)._assign_blocks()[{1, Area(4)}] = {0};
             const Piece lost = r.lost;
             link->configure([lost](auto& k) {
                 k.drop_if = [lost](const sysex::ParsedSysex& p) {
@@ -462,7 +459,7 @@ TEST_F(PatchReadTest, PipelinedLightReadAsksForEachPieceOnce) {
     // The same patch read one request at a time.
     auto plain = std::make_unique<GT1000>(std::make_shared<SimTransport>(sim), 0.3);
     EXPECT_EQ(plain->read_patch("temp", true), piped);
-    EXPECT_EQ(piped.at("blocks").at("PatchFx[3]").at("SW"), "ON");
+    EXPECT_EQ(piped.blocks.at("PatchFx[3]").at("SW"), "ON");
 }
 
 // Sessions on several threads, each with its own unit, share the decoding
@@ -479,10 +476,9 @@ TEST_F(PatchReadTest, SessionsOnSeveralThreadsReadAlike) {
             got[std::size_t(i)] = s.read_patch("temp", i % 2 == 1);
         });
     for (auto& t : threads) t.join();
-    EXPECT_EQ(got[0].at("name"), "INIT PATCH");
+    EXPECT_EQ(got[0].name, "INIT PATCH");
     for (int i = 2; i < THREADS; ++i) EXPECT_EQ(got[std::size_t(i)], got[std::size_t(i % 2)]);
-    for (const auto& [key, values] : got[1].at("blocks").items())
-        EXPECT_EQ(values, got[0].at("blocks").at(key)) << key;
+    for (const auto& [key, values] : got[1].blocks) EXPECT_EQ(values, got[0].blocks.at(key)) << key;
 }
 
 // ------------------------------------------------------------ INIT patch ----
@@ -491,9 +487,9 @@ TEST_F(PatchReadTest, InitPatchReadsAsItsDisplayValues) {
     auto s = open();
     files::tsl::_init_memory(*sim);
     const Patch p = s->read_patch();
-    const Json& blocks = p.at("blocks");
+    const PatchBlocks& blocks = p.blocks;
     int compared = 0;
-    for (const auto& [key, values] : blocks.items()) {
+    for (const auto& [key, values] : blocks) {
         const std::string base = gt1000::_split_key(key).first;
         const auto* init = ui::initpatch::INIT().get(base);
         if (!init) continue;
@@ -511,7 +507,7 @@ TEST_F(PatchReadTest, InitPatchReadsAsItsDisplayValues) {
         }
     }
     EXPECT_GT(compared, 500);
-    EXPECT_EQ(p.at("name"), "INIT PATCH");
+    EXPECT_EQ(p.name, "INIT PATCH");
 }
 
 }  // namespace

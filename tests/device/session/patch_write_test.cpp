@@ -86,7 +86,7 @@ protected:
         return out;
     }
 
-    Json ctx_value(const GT1000::AreaKey& area, const std::string& block, const std::string& name) {
+    Json ctx_value(const GT1000::Area& area, const std::string& block, const std::string& name) {
         auto a = peer(*s).ctx().find(area);
         if (a == peer(*s).ctx().end()) return nullptr;
         auto v = a->second.find({block, name});
@@ -363,7 +363,7 @@ TEST_F(PatchWrite, PatchNameAndBlocksAreEachOptional) {
     const std::int64_t name_at = params::address::block_address("PatchCommon", 1);
 
     // Only the name.
-    EXPECT_EQ(s->write_patch(Json{{"name", "Solo"}}), 0);
+    EXPECT_EQ(s->write_patch(patch_of({{"name", "Solo"}})), 0);
     auto w = sent_dt1();
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].address, name_at);
@@ -373,7 +373,7 @@ TEST_F(PatchWrite, PatchNameAndBlocksAreEachOptional) {
          {Json{{"blocks", {{"PatchComp", {{"SW", "ON"}, {"LEVEL", 50}}}}}},
           Json{{"name", ""}, {"blocks", {{"PatchComp", {{"SW", "ON"}, {"LEVEL", 50}}}}}}}) {
         mark();
-        EXPECT_EQ(s->write_patch(patch), 2);
+        EXPECT_EQ(s->write_patch(patch_of(patch)), 2);
         w = sent_dt1();
         ASSERT_EQ(w.size(), 2u);
         EXPECT_NE(w[0].address, name_at);
@@ -387,7 +387,7 @@ TEST_F(PatchWrite, PatchNameAndBlocksAreEachOptional) {
                        {{"SysControl", {{"A", 1}, {"B", 2}}},
                         {"SystemCommon[1]", {{"Patch Number", 5}}},
                         {"SysMidi", 7}}}};
-    EXPECT_EQ(s->write_patch(sys), 0);
+    EXPECT_EQ(s->write_patch(patch_of(sys)), 0);
     EXPECT_EQ(sent_dt1().size(), 1u);
     EXPECT_EQ(s->skipped(), (std::vector<std::string>{"SysControl.A", "SysControl.B",
                                                       "SystemCommon[1].Patch Number"}));
@@ -400,7 +400,7 @@ TEST_F(PatchWrite, PatchTimeUsesThePatchesOwnTypeWhereverItStands) {
     const Json patch = {{"blocks",
                          {{"PatchMstDelay", {{"TIME", 3000}, {"TYPE", "SDE-3000"}}},
                           {"PatchMstDelay2", {{"TIMEx2", "ON"}}}}}};
-    EXPECT_EQ(s->write_patch(patch), 3);
+    EXPECT_EQ(s->write_patch(patch_of(patch)), 3);
     const auto w = sent_dt1();
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w[0].address, time_address());
@@ -424,7 +424,7 @@ TEST_F(PatchWrite, AssignsAreFlushedAfterEverythingElseInFirstEditOrder) {
     blocks["PatchComp"] = {{"SW", "ON"}};
     blocks["PatchAssign"] = Json::object();  // instance 1, nothing to write
     blocks["PatchEq[2]"] = {{"SW", "ON"}};
-    EXPECT_EQ(s->write_patch({{"blocks", blocks}}), 6);
+    EXPECT_EQ(s->write_patch(patch_of({{"blocks", blocks}})), 6);
     EXPECT_EQ(traffic(), (std::vector<std::pair<char, std::int64_t>>{
                              {'W', param_address("PatchComp", 1, "SW")},
                              {'W', param_address("PatchEq", 2, "SW")},
@@ -456,7 +456,7 @@ TEST_F(PatchWrite, AFailedAssignBlockIsListedAndTheRestIsWritten) {
     blocks["PatchAssign[3]"] = {{"SW", "ON"}};
     blocks["PatchAssign[4]"] = {{"SW", "ON"}};
     blocks["PatchComp"] = {{"SW", "ON"}};
-    EXPECT_EQ(s->write_patch({{"blocks", blocks}}), 3);
+    EXPECT_EQ(s->write_patch(patch_of({{"blocks", blocks}})), 3);
     EXPECT_EQ(s->skipped(), std::vector<std::string>{"PatchAssign[3]"});
     EXPECT_EQ(held(*sim, "PatchAssign", 4, "SW"), 1);
     EXPECT_EQ(held(*sim, "PatchAssign", 3, "SW"), 0);
@@ -470,7 +470,7 @@ TEST_F(PatchWrite, ABadValueStopsThePatchAfterTheAssignsGathered) {
     blocks["PatchNs"] = {{"SW", "ON"}, {"THRESHOLD", "LOUD"}};
     blocks["PatchEq"] = {{"SW", "ON"}};
     blocks["PatchAssign[5]"] = {{"SW", "ON"}};
-    EXPECT_THROW(s->write_patch({{"blocks", blocks}}), ValueError);
+    EXPECT_THROW(s->write_patch(patch_of({{"blocks", blocks}})), ValueError);
     EXPECT_EQ(held(*sim, "PatchComp", 1, "SW"), 1);
     EXPECT_EQ(held(*sim, "PatchNs", 1, "SW"), 1);
     EXPECT_EQ(held(*sim, "PatchAssign", 2, "SW"), 1);
@@ -483,7 +483,7 @@ TEST_F(PatchWrite, ALostLinkOrAChangedPatchEndsTheWholePatchWrite) {
     Json blocks = Json::object();
     blocks["PatchAssign[2]"] = {{"SW", "ON"}};
     blocks["PatchComp"] = {{"SW", "ON"}, {"LEVEL", 50}, {"TONE", 10}};
-    const Json patch = {{"name", "Lost"}, {"blocks", blocks}};
+    const Patch patch = patch_of({{"name", "Lost"}, {"blocks", blocks}});
     // The link dies among the parameters (after the name and one parameter),
     // then while the assign flush reads or writes.
     for (int sends : {2, 4, 5}) {
@@ -558,7 +558,7 @@ TEST_F(PatchWrite, TheSelectionsEchoIsDroppedOnlyInItsWindow) {
     EXPECT_TRUE(peer(*s)._patch_seen());
     const auto events = s->poll();
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().kind, "patch");
+    EXPECT_EQ(events.back().kind, DeviceEvent::Kind::patch);
 }
 
 TEST_F(PatchWrite, LeavingThePedalboardWaitsForTheUnitThenSelectsAnyway) {
@@ -616,15 +616,12 @@ std::optional<std::int64_t> raw_of(const std::string& block, const std::string& 
 // "Block.NAME: wanted -> got".
 std::vector<std::string> differences(const Patch& wanted, const Patch& got) {
     std::vector<std::string> out;
-    if (wanted.value("name", "") != got.value("name", ""))
-        out.push_back("name: " + wanted.value("name", "") + " -> " + got.value("name", ""));
-    const Json& blocks = got.at("blocks");
-    for (const auto& [key, params] : wanted.at("blocks").items()) {
+    if (wanted.name != got.name) out.push_back("name: " + wanted.name + " -> " + got.name);
+    for (const auto& [key, params] : wanted.blocks) {
         const std::string block = gt1000::_split_key(key).first;
-        for (const auto& [name, value] : params.items()) {
+        for (const auto& [name, value] : params) {
             const Json* back = nullptr;
-            if (auto b = blocks.find(key); b != blocks.end())
-                if (auto v = b->find(name); v != b->end()) back = &*v;
+            if (const BlockValues* b = got.blocks.get(key)) back = b->get(name);
             const auto raw = raw_of(block, name, value);
             if (back != nullptr && raw && raw == raw_of(block, name, *back)) continue;
             out.push_back(key + "." + name + ": " + value.dump() + " -> " +
@@ -658,9 +655,9 @@ std::optional<Json> another_value(const std::string& block, const std::string& n
 TEST_F(PatchWrite, TheInitPatchReadsBackAsWritten) {
     start();
     const Patch init = init_patch();
-    ASSERT_GT(init["blocks"].size(), 40u);
+    ASSERT_GT(init.blocks.size(), 40u);
     std::size_t params = 0;
-    for (const auto& [key, values] : init["blocks"].items()) params += values.size();
+    for (const auto& [key, values] : init.blocks) params += values.size();
     EXPECT_EQ(std::size_t(s->write_patch(init)), params);
     EXPECT_TRUE(s->skipped().empty()) << s->skipped().front();
     EXPECT_EQ(differences(init, s->read_patch()), std::vector<std::string>{});
@@ -675,25 +672,27 @@ TEST_F(PatchWrite, APatchWithEveryBlockChangedReadsBackAsWritten) {
     std::set<std::string> views;
     for (const auto& same : params::address::SAME_BLOCK_AS) views.insert(std::string(same.alias));
 
-    Json blocks = Json::object();
+    PatchBlocks blocks;
     std::size_t params_total = 0, params_changed = 0;
-    for (const auto& [key, params] : before.at("blocks").items()) {
+    for (const auto& [key, params] : before.blocks) {
         const auto [block, inst] = gt1000::_split_key(key);
         if (views.contains(block)) continue;
-        Json changed = Json::object();
-        for (const auto& [name, value] : params.items()) {
+        BlockValues changed;
+        for (const auto& [name, value] : params) {
             auto other = another_value(block, name, value);
-            changed[name] = other ? *other : value;
+            changed.insert_or_assign(name, other ? *other : value);
             ++params_total;
             params_changed += other ? 1 : 0;
         }
         ASSERT_NE(changed, params) << key;
-        blocks[key] = std::move(changed);
+        blocks.insert_or_assign(key, std::move(changed));
     }
     // Nearly every parameter holds a new value.
     EXPECT_GT(params_changed, params_total * 95 / 100) << params_changed << " of " << params_total;
     const std::size_t block_count = blocks.size();
-    const Patch patch = {{"name", "Todos os blocos"}, {"blocks", std::move(blocks)}};
+    Patch patch;
+    patch.name = "Todos os blocos";
+    patch.blocks = std::move(blocks);
     EXPECT_EQ(std::size_t(s->write_patch(patch)), params_total);
     EXPECT_GT(block_count, 100u);
     EXPECT_TRUE(s->skipped().empty());

@@ -13,7 +13,7 @@ constexpr std::int64_t MST_DELAY2 = gt1000::detail::addr(0x10, 0, 21, 0);  // Pa
 
 std::vector<std::string> kinds(const std::vector<DeviceEvent>& events) {
     std::vector<std::string> out;
-    for (const auto& e : events) out.push_back(e.kind);
+    for (const auto& e : events) out.emplace_back(gt1000::kind_text(e.kind));
     return out;
 }
 
@@ -81,7 +81,7 @@ TEST_F(SessionTest, PollDecodesParameterChangesInAddressOrder) {
                            gt1000::_from_raw(entry("PatchCommon", "LEVEL"), 0x23)}));
     EXPECT_EQ(events[2].param, (ParamChange{"PatchCommon", 1, "SW", "OFF"}));
     EXPECT_EQ(events[3].param, (ParamChange{"PatchEfct", 1, "CHAIN ELEMENT1", 7}));
-    auto& temp = peer(*s).ctx()[Json("temp")];
+    auto& temp = peer(*s).ctx()[Area::temp()];
     EXPECT_EQ(temp[GT1000::ParamKey("PatchCommon", "SW")], "OFF");
     EXPECT_EQ(temp[GT1000::ParamKey("PatchEfct", "CHAIN ELEMENT1")], 7);
 }
@@ -96,14 +96,14 @@ TEST_F(SessionTest, PollMapsMasterDelayNotesForTheKnownType) {
     EXPECT_EQ(events[0].param.value, "STANDARD");
     EXPECT_EQ(events[1].param.value, gt1000::_from_raw(entry("PatchMstDelay", "TIME"), 4003));
 
-    peer(*s).ctx()[Json("temp")][GT1000::ParamKey("PatchMstDelay", "TYPE")] = "SDE-3000";
+    peer(*s).ctx()[Area::temp()][GT1000::ParamKey("PatchMstDelay", "TYPE")] = "SDE-3000";
     link->inject(frame(MST_DELAY2, {1}));  // TIMEx2 ON: SDE-3000 reaches 4000 ms
     link->inject(frame(MST_DELAY + 1, {0, 0x0F, 0x0A, 2}));
     const auto more = s->poll();
     ASSERT_EQ(more.size(), 2u);
     EXPECT_EQ(more[1].param.value, gt1000::_from_raw(entry("PatchMstDelay", "TIME"), 4002));
-    EXPECT_EQ(peer(*s)._mdly(Json("temp")), std::make_pair(std::optional<Json>("SDE-3000"), true));
-    EXPECT_EQ(peer(*s)._mdly(Json(5)), std::make_pair(std::optional<Json>(), false));
+    EXPECT_EQ(peer(*s)._mdly(Area::temp()), std::make_pair(std::optional<Json>("SDE-3000"), true));
+    EXPECT_EQ(peer(*s)._mdly(Area(5)), std::make_pair(std::optional<Json>(), false));
 }
 
 TEST_F(SessionTest, PollSkipsTheEchoOfTheProgramsOwnSelection) {

@@ -169,7 +169,7 @@ TEST_F(PipelineTest, FailedPrefetchFallsBackAndKeepsTheUnitsOwnNews) {
 
     const auto events = s->poll();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, "patch");
+    EXPECT_EQ(events[0].kind, DeviceEvent::Kind::patch);
     EXPECT_EQ(events[0].slot, 8);
 }
 

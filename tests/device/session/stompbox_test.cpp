@@ -312,7 +312,7 @@ TEST_F(StompboxSession, SelectWritesTheByteAndTheUnitReportsTheLoad) {
         // The report the wait does not take is left for poll.
         const auto events = s->poll();
         ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0].kind, "stompbox");
+        EXPECT_EQ(events[0].kind, DeviceEvent::Kind::stompbox);
     }
 }
 
@@ -391,7 +391,7 @@ TEST_F(StompboxSession, WaitKeepsOtherMessagesAndTimesOut) {
     EXPECT_TRUE(s->wait_stompbox_loaded(1.0));
     const auto events = s->poll();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, "running");
+    EXPECT_EQ(events[0].kind, DeviceEvent::Kind::running);
 
     s->write_timeout = 0.15;
     const auto start = steady_clock::now();
@@ -401,15 +401,23 @@ TEST_F(StompboxSession, WaitKeepsOtherMessagesAndTimesOut) {
 
 // ----------------------------------------------------------- STOMPBOX use ----
 
-Json fx_blocks(std::initializer_list<std::pair<std::string, Json>> types) {
-    Json blocks = Json::object();
-    for (const auto& [key, type] : types) blocks[key] = Json{{"SW", "ON"}, {"TYPE", type}};
+PatchBlocks fx_blocks(std::initializer_list<std::pair<std::string, Json>> types) {
+    PatchBlocks blocks;
+    for (const auto& [key, type] : types)
+        blocks.insert_or_assign(key, BlockValues{{"SW", "ON"}, {"TYPE", type}});
     return blocks;
+}
+
+// A memory use, in node order, as its JSON text.
+std::string text_of(const StompboxUse& use) {
+    Json out = Json::object();
+    for (const auto& [nid, number] : use) out[nid] = number;
+    return out.dump();
 }
 
 TEST_F(StompboxSession, UseListsTheBlocksOnAMemoryInNodeOrder) {
     auto s = open_sim();
-    EXPECT_EQ(s->read_stompbox_use(), Json::object());
+    EXPECT_EQ(s->read_stompbox_use(), StompboxUse{});
 
     sim->write(sb::select_address("DIV3"), Bytes{2});
     sim->write(sb::select_address("CMP"), Bytes{10});
@@ -421,46 +429,45 @@ TEST_F(StompboxSession, UseListsTheBlocksOnAMemoryInNodeOrder) {
     sim->write(sb::TEMP_STOMP_3 + 32, Bytes{1});
 
     // Without the blocks no FX type is known.
-    EXPECT_EQ(s->read_stompbox_use().dump(), R"({"CMP":10,"DIV3":2})");
+    EXPECT_EQ(text_of(s->read_stompbox_use()), R"({"CMP":10,"DIV3":2})");
 
-    const Json blocks = fx_blocks({{"PatchFx", "DISTORTION"},
-                                   {"PatchFx[2]", "TOUCH WAH"},
-                                   {"PatchFx[3]", "TOUCH WAH BASS"},
-                                   {"PatchFx[4]", "MASTERING FX"}});
-    EXPECT_EQ(s->read_stompbox_use(&blocks).dump(), R"({"CMP":10,"FX1":4,"FX3":7,"DIV3":2})");
+    const PatchBlocks blocks = fx_blocks({{"PatchFx", "DISTORTION"},
+                                          {"PatchFx[2]", "TOUCH WAH"},
+                                          {"PatchFx[3]", "TOUCH WAH BASS"},
+                                          {"PatchFx[4]", "MASTERING FX"}});
+    EXPECT_EQ(text_of(s->read_stompbox_use(&blocks)), R"({"CMP":10,"FX1":4,"FX3":7,"DIV3":2})");
 
     sim->write(sb::select_address("FX1", 32), Bytes{0});
-    EXPECT_EQ(s->read_stompbox_use(&blocks), (Json{{"CMP", 10}, {"FX3", 7}, {"DIV3", 2}}));
+    EXPECT_EQ(s->read_stompbox_use(&blocks), (StompboxUse{{"CMP", 10}, {"FX3", 7}, {"DIV3", 2}}));
 }
 
 TEST_F(StompboxSession, UseLeavesOutFxBlocksWithoutAUsableType) {
     auto s = open_sim();
     for (const auto& fx : {"FX1", "FX2", "FX3", "FX4"})
         sim->write(sb::select_address(fx, 0), Bytes{3});
-    const Json cases[] = {
-        Json(nullptr),
-        Json::array(),
-        Json{{"PatchFx", "TOUCH WAH"}},            // not a block
-        Json{{"PatchFx", {{"SW", "ON"}}}},         // no TYPE
+    const PatchBlocks cases[] = {
+        PatchBlocks{},
+        PatchBlocks{{"PatchFx", {}}},              // an empty block
+        PatchBlocks{{"PatchFx", {{"SW", "ON"}}}},  // no TYPE
         fx_blocks({{"PatchFx", "NO SUCH TYPE"}}),  // not a label
         fx_blocks({{"PatchFx", nullptr}}),         // not a value at all
         fx_blocks({{"PatchFx", Json::array({1})}}),
         fx_blocks({{"PatchFx[5]", "TOUCH WAH"}}),  // no fifth FX
     };
-    for (const Json& blocks : cases)
-        EXPECT_EQ(s->read_stompbox_use(&blocks), Json::object()) << blocks.dump();
+    for (const PatchBlocks& blocks : cases)
+        EXPECT_EQ(s->read_stompbox_use(&blocks), StompboxUse{}) << blocks.size();
 
-    const Json one = fx_blocks({{"PatchFx[2]", "TOUCH WAH"}});
-    EXPECT_EQ(s->read_stompbox_use(&one), (Json{{"FX2", 3}}));
+    const PatchBlocks one = fx_blocks({{"PatchFx[2]", "TOUCH WAH"}});
+    EXPECT_EQ(s->read_stompbox_use(&one), (StompboxUse{{"FX2", 3}}));
 }
 
 TEST_F(StompboxSession, UseOnAUnitWithThreeFxBlocks) {
     auto s = open_sim("ZI-1000VUVI");
     for (const auto& fx : {"FX1", "FX2", "FX3", "FX4"})
         sim->write(sb::select_address(fx, 0), Bytes{6});
-    const Json three = fx_blocks(
+    const PatchBlocks three = fx_blocks(
         {{"PatchFx", "TOUCH WAH"}, {"PatchFx[2]", "TOUCH WAH"}, {"PatchFx[3]", "TOUCH WAH"}});
-    EXPECT_EQ(s->read_stompbox_use(&three), (Json{{"FX1", 6}, {"FX2", 6}, {"FX3", 6}}));
+    EXPECT_EQ(s->read_stompbox_use(&three), (StompboxUse{{"FX1", 6}, {"FX2", 6}, {"FX3", 6}}));
 }
 
 TEST_F(StompboxSession, UseReadsTheThreeAreasOnceEach) {
@@ -480,7 +487,7 @@ TEST_F(StompboxSession, AnUnansweredAreaGivesNoUse) {
                 return p.kind == sysex::Kind::rq1 && p.address == lost;
             };
         });
-        EXPECT_EQ(s->read_stompbox_use(), Json::object());
+        EXPECT_EQ(s->read_stompbox_use(), StompboxUse{});
         // The areas after the lost one are not asked for.
         const auto asked = fake->requests();
         ASSERT_FALSE(asked.empty());

@@ -8,10 +8,12 @@
 namespace zelvane::ui::model {
 namespace {
 
-params::ControlDesc control(std::string kind, double min = 0, double max = 0, double step = 0,
+using Kind = params::ControlDesc::Kind;
+
+params::ControlDesc control(Kind kind, double min = 0, double max = 0, double step = 0,
                             std::vector<std::string> options = {}) {
     params::ControlDesc d;
-    d.kind = std::move(kind);
+    d.kind = kind;
     d.min = min;
     d.max = max;
     d.step = step;
@@ -32,17 +34,17 @@ struct DefaultCase {
 TEST(ShownDefaults, DefaultValueByControlKind) {
     const params::spec::ParamEntry any = entry(R"({"value_range": [0, 100]})");
     const DefaultCase cases[] = {
-        {"switch", control("switch"), "OFF"},
-        {"int 0..100", control("int", 0, 100), 50},
-        {"int -3..0", control("int", -3, 0), -2},
-        {"choice", control("choice", 0, 0, 0, {"SLOW", "FAST"}), "SLOW"},
-        {"steps of four", control("steps", 0, 0, 0, {"1", "2", "4", "8"}), "4"},
-        {"steps of three", control("steps", 0, 0, 0, {"a", "b", "c"}), "b"},
-        {"mixed 0..2000", control("mixed", 0, 2000, 1), 1000},
-        {"mixed 0..5", control("mixed", 0, 5, 1), 2},
-        {"mixed 0..7", control("mixed", 0, 7, 1), 4},
-        {"range in tenths", control("range", -1.0, 1.0, 0.1), 0.0},
-        {"range in halves", control("range", 0.5, 3.0, 0.5), 1.5},
+        {"switch", control(Kind::switch_), "OFF"},
+        {"int 0..100", control(Kind::int_, 0, 100), 50},
+        {"int -3..0", control(Kind::int_, -3, 0), -2},
+        {"choice", control(Kind::choice, 0, 0, 0, {"SLOW", "FAST"}), "SLOW"},
+        {"steps of four", control(Kind::steps, 0, 0, 0, {"1", "2", "4", "8"}), "4"},
+        {"steps of three", control(Kind::steps, 0, 0, 0, {"a", "b", "c"}), "b"},
+        {"mixed 0..2000", control(Kind::mixed, 0, 2000, 1), 1000},
+        {"mixed 0..5", control(Kind::mixed, 0, 5, 1), 2},
+        {"mixed 0..7", control(Kind::mixed, 0, 7, 1), 4},
+        {"range in tenths", control(Kind::range, -1.0, 1.0, 0.1), 0.0},
+        {"range in halves", control(Kind::range, 0.5, 3.0, 0.5), 1.5},
     };
     for (const DefaultCase& c : cases) {
         const Json got = default_value(any, c.ctl);
