@@ -10,6 +10,10 @@
 
 #include "util/paths.h"
 
+#ifdef ZELVANE_GUI_TESTS
+#include <QApplication>
+#endif
+
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const fs::path base =
@@ -29,6 +33,11 @@ int main(int argc, char** argv) {
     // Unless a test says otherwise, the real DATA folder of the source tree.
     zelvane::util::paths::set_data_dir_for_tests(fs::path(ZELVANE_SOURCE_DIR) / "data");
 
+#ifdef ZELVANE_GUI_TESTS
+    // Widget tests run without a display, whoever starts them.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     std::error_code ec;
