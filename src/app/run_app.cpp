@@ -10,12 +10,16 @@
 #include <QCoreApplication>
 
 #include "params/spec.h"
+#include "services/net.h"
 #ifdef ZELVANE_HAVE_BLE
 #include "device/link/ble_qt.h"
 #endif
 
 int main(int argc, char** argv) {
     using namespace zelvane;
+    // Before any thread and before libcurl starts: the HTTPS helper's set-up
+    // (it drops a TLS key-log request from the environment).
+    services::net::init();
     QCoreApplication app(argc, argv);
 #ifdef ZELVANE_HAVE_BLE
     // Bluetooth links are built through the Qt central from here on; it needs

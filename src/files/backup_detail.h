@@ -14,9 +14,7 @@
 
 namespace zelvane::files::backup::detail {
 
-// The formats' notion of "nothing there": null, false, zero and empty texts,
-// lists and objects.
-bool truthy(const Json& v);
+using util::json::truthy;
 
 // The local date and time with microseconds, "%Y%m%d_%H%M%S_%f"
 // (20250131_142501_004512): the stamp that begins every program backup's

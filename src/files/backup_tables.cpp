@@ -171,25 +171,6 @@ std::vector<std::uint8_t> stompbox_init(std::string_view name) {
 
 // ------------------------------------------------------ shared helpers ----
 
-bool detail::truthy(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null:
-            return false;
-        case Json::value_t::boolean:
-            return v.get<bool>();
-        case Json::value_t::number_integer:
-            return v.get<std::int64_t>() != 0;
-        case Json::value_t::number_unsigned:
-            return v.get<std::uint64_t>() != 0;
-        case Json::value_t::number_float:
-            return v.get<double>() != 0.0;
-        case Json::value_t::string:
-            return !v.get_ref<const std::string&>().empty();
-        default:
-            return !v.empty();
-    }
-}
-
 std::optional<std::int64_t> detail::decimal_text(std::string_view t) {
     const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (!t.empty() && blank(t.front())) t.remove_prefix(1);

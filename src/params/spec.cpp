@@ -11,6 +11,7 @@
 
 #include "params/display.h"
 #include "util/errors.h"
+#include "util/json.h"
 #include "util/parallel.h"
 #include "util/paths.h"
 
@@ -70,26 +71,6 @@ Json values_json(const ValueMap& values) {
 // the new raw value; new labels follow in their own order.
 void merge_values(ValueMap& base, const ValueMap& more) {
     for (const auto& [label, raw] : more) base.insert_or_assign(label, raw);
-}
-
-bool truthy(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null:
-            return false;
-        case Json::value_t::boolean:
-            return v.get<bool>();
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-            return v.get<std::int64_t>() != 0;
-        case Json::value_t::number_float:
-            return v.get<double>() != 0.0;
-        case Json::value_t::string:
-        case Json::value_t::array:
-        case Json::value_t::object:
-            return !v.empty();
-        default:
-            return true;
-    }
 }
 
 bool is_comment_key(const std::string& key) {
@@ -176,7 +157,7 @@ void apply_overrides(ParamDatabase& db, const OverrideTable& table) {
             if (ov.contains("unit")) entry->unit = util::json::to_text(ov["unit"]);
             const ValueMap ov_values =
                 ov.contains("values") ? read_values(ov["values"], where) : ValueMap{};
-            if (ov.contains("replace_values") && truthy(ov["replace_values"])) {
+            if (ov.contains("replace_values") && util::json::truthy(ov["replace_values"])) {
                 if (!ov.contains("values")) throw KeyError(where + ": falta \"values\"");
                 entry->values = ov_values;
             } else {

@@ -91,28 +91,6 @@ void start_detached(const std::vector<std::string>& argv) {
 
 namespace detail {
 
-bool truthy(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null:
-            return false;
-        case Json::value_t::boolean:
-            return v.get<bool>();
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned:
-        case Json::value_t::number_float:
-            return v.get<double>() != 0;
-        case Json::value_t::string:
-            return !v.get_ref<const std::string&>().empty();
-        case Json::value_t::array:
-        case Json::value_t::object:
-        case Json::value_t::binary:
-            return !v.empty();
-        case Json::value_t::discarded:
-            return false;
-    }
-    return false;
-}
-
 Json member(const Json& obj, std::string_view key, const Json& fallback) {
     if (!obj.is_object()) return fallback;
     const auto it = obj.find(key);

@@ -12,9 +12,7 @@
 
 namespace zelvane::services::updater::detail {
 
-// Whether a JSON value counts as present: not null, false, 0, or an empty
-// text, list or map.
-bool truthy(const Json& v);
+using util::json::truthy;
 
 // The member `key` of an object, or `fallback` when it is absent (a member
 // present as null gives null); a value that is no object has no members.

@@ -44,5 +44,10 @@ Json read_file(const std::filesystem::path& path);
 // "100.0", true is "True", null is "None"; lists and objects in one-line form.
 std::string to_text(const Json& value);
 
+// Whether a value counts as set where a file may leave a member empty: null,
+// false, zero, the empty text and an empty list or object do not; anything
+// else does. (nlohmann's empty() is false for "", so it cannot serve alone.)
+bool truthy(const Json& value);
+
 }  // namespace util::json
 }  // namespace zelvane

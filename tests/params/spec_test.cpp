@@ -76,11 +76,16 @@ TEST(LoadSpec, ReplaceValues) {
                R"({"PatchFx": {"SW": {"values": {"ON": 2, "AUTO": 3}, "replace_values": true}}})");
     auto db = build_database(d.dir.path());
     EXPECT_EQ(labels(db->at("PatchFx").at("SW").values), (std::vector<std::string>{"ON", "AUTO"}));
-    // Falsy replace_values merges.
-    write_file(d / "overrides.json",
-               R"({"PatchFx": {"SW": {"values": {"ON": 2}, "replace_values": 0}}})");
-    db = build_database(d.dir.path());
-    EXPECT_EQ(labels(db->at("PatchFx").at("SW").values), (std::vector<std::string>{"OFF", "ON"}));
+    // Falsy replace_values merges; an empty text is falsy too.
+    for (const char* falsy : {"0", "\"\"", "null", "[]"}) {
+        write_file(d / "overrides.json",
+                   std::string(R"({"PatchFx": {"SW": {"values": {"ON": 2}, "replace_values": )") +
+                       falsy + "}}}");
+        db = build_database(d.dir.path());
+        EXPECT_EQ(labels(db->at("PatchFx").at("SW").values),
+                  (std::vector<std::string>{"OFF", "ON"}))
+            << falsy;
+    }
 }
 
 TEST(LoadSpec, InstancesTunerAndAliases) {

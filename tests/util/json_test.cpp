@@ -65,3 +65,30 @@ TEST(JsonText, PlainTextOfValues) {
 
 }  // namespace
 }  // namespace zelvane::util::json
+
+namespace zelvane::util::json {
+namespace {
+
+TEST(JsonTruthy, EmptyAndZeroValuesAreNotSet) {
+    const std::pair<Json, bool> cases[] = {
+        {Json(nullptr), false},
+        {Json(false), false},
+        {Json(true), true},
+        {Json(0), false},
+        {Json(-1), true},
+        {Json(0u), false},
+        {Json(18446744073709551615u), true},
+        {Json(0.0), false},
+        {Json(0.5), true},
+        {Json(""), false},
+        {Json("0"), true},
+        {Json::array(), false},
+        {Json::array({0}), true},
+        {Json::object(), false},
+        {Json::object({{"a", nullptr}}), true},
+    };
+    for (const auto& [value, want] : cases) EXPECT_EQ(truthy(value), want) << value.dump();
+}
+
+}  // namespace
+}  // namespace zelvane::util::json

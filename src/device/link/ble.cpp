@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "util/errors.h"
+#include "util/json.h"
 #include "util/paths.h"
 #include "util/text.h"
 
@@ -26,15 +27,6 @@ std::int64_t monotonic_ms() {
 
 // The truth value of a JSON member as the saved-unit rules read it: null,
 // false, zero and empty texts, lists and objects are false.
-bool truthy(const Json& v) {
-    if (v.is_null()) return false;
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number_integer() || v.is_number_unsigned()) return v.get<std::int64_t>() != 0;
-    if (v.is_number_float()) return v.get<double>() != 0.0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-    if (v.is_array() || v.is_object()) return !v.empty();
-    return true;
-}
 
 std::string non_empty_or(const std::optional<std::string>& a, const std::optional<std::string>& b,
                          std::string_view fallback) {
@@ -223,7 +215,7 @@ std::optional<Json> saved() {
         Json doc = util::json::read_file(_saved_file());
         if (!doc.is_object()) return std::nullopt;
         auto it = doc.find("address");
-        if (it == doc.end() || !truthy(*it)) return std::nullopt;
+        if (it == doc.end() || !util::json::truthy(*it)) return std::nullopt;
         return doc;
     } catch (...) {
         return std::nullopt;
@@ -235,7 +227,7 @@ void save(const Json& address, const Json& name, const Json& auto_flag) {
         Json doc = Json::object();
         doc["address"] = address;
         doc["name"] = name;
-        doc["auto"] = truthy(auto_flag);
+        doc["auto"] = util::json::truthy(auto_flag);
         const std::string text = util::json::dump(doc, util::json::Style::one_line(true));
         const auto path = _saved_file();
         std::filesystem::create_directories(path.parent_path());
@@ -251,7 +243,8 @@ void set_auto(const Json& auto_flag) {
     if (!d) return;
     const auto name = d->find("name");
     save(d->at("address"),
-         (name != d->end() && truthy(*name)) ? *name : Json(std::string(NAME_PREFIX)), auto_flag);
+         (name != d->end() && util::json::truthy(*name)) ? *name : Json(std::string(NAME_PREFIX)),
+         auto_flag);
 }
 
 }  // namespace zelvane::device::ble

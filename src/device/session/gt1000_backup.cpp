@@ -13,6 +13,7 @@
 #include "params/spec.h"
 #include "util/clock.h"
 #include "util/errors.h"
+#include "util/json.h"
 
 namespace zelvane::device {
 
@@ -53,24 +54,6 @@ struct RestoreItem {
 
 // Python's truth of a JSON value: null, false, 0 and empty texts, lists and
 // objects are false.
-bool truthy(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null:
-            return false;
-        case Json::value_t::boolean:
-            return v.get<bool>();
-        case Json::value_t::number_integer:
-            return v.get<std::int64_t>() != 0;
-        case Json::value_t::number_unsigned:
-            return v.get<std::uint64_t>() != 0;
-        case Json::value_t::number_float:
-            return v.get<double>() != 0.0;
-        case Json::value_t::string:
-            return !v.get_ref<const std::string&>().empty();
-        default:
-            return !v.empty();
-    }
-}
 
 [[noreturn]] void bad_slot(const Json& v) {
     throw ValueError("numero de patch invalido: " + util::json::dump(v));
@@ -151,7 +134,7 @@ std::vector<RestoreItem> restore_items(const Json& doc) {
     if (doc.is_object() && doc.contains("slot")) {
         const int slot = slot_number(doc["slot"]);
         const Json* image = nullptr;
-        if (auto it = doc.find("blocks"); it != doc.end() && truthy(*it)) {
+        if (auto it = doc.find("blocks"); it != doc.end() && util::json::truthy(*it)) {
             image = &*it;
         } else if (auto sec = doc.find("sections"); sec != doc.end()) {
             image = &*sec;
