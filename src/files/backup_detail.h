@@ -16,11 +16,6 @@ namespace zelvane::files::backup::detail {
 
 using util::json::truthy;
 
-// The local date and time with microseconds, "%Y%m%d_%H%M%S_%f"
-// (20250131_142501_004512): the stamp that begins every program backup's
-// file name, so that two backups made within one second still get two files.
-std::string stamp();
-
 // The bytes as a document's hex list, built in place (a whole unit holds
 // some 700 000 of these texts).
 Json hex_json(std::span<const std::uint8_t> data);

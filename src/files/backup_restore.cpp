@@ -60,19 +60,6 @@ std::vector<SlotImage> levelling_items(const Json& doc) {
 
 // ------------------------------------------------------ shared helpers ----
 
-std::string detail::stamp() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const auto secs = floor<seconds>(now);
-    const std::tm local = util::clock::local_time(secs);
-    char text[32];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &local);
-    char micros[32];
-    std::snprintf(micros, sizeof micros, "_%06lld",
-                  static_cast<long long>(duration_cast<microseconds>(now - secs).count()));
-    return std::string(text, n) + micros;
-}
-
 int detail::slot_of_key(std::string_view key) {
     const std::optional<std::int64_t> n = decimal_text(key);
     if (!n) throw ValueError("numero de patch invalido: " + util::json::dump(Json(key)));
@@ -139,7 +126,7 @@ fs::path backup_pedalboard(device::GT1000& dev, const fs::path& folder) {
     doc["pedalboard"] = true;
     doc["name"] = name;
     doc["blocks"] = detail::image_json(image);
-    return params::spec::atomic_write_text(folder / (detail::stamp() + "_PEDALBOARD.json"),
+    return params::spec::atomic_write_text(folder / (util::clock::stamp() + "_PEDALBOARD.json"),
                                            util::json::dump(doc));
 }
 

@@ -9,6 +9,7 @@
 #include "device/link/transport.h"
 #include "device/session/gt1000.h"
 #include "files/tsl.h"
+#include "services/branding.h"
 
 namespace zelvane::files::tsl {
 
@@ -74,7 +75,7 @@ fs::path write_tsl(const fs::path& path, const std::vector<params::Patch>& patch
     } else if (!patches.empty() && !patches.front().name.empty()) {
         liveset_name = patches.front().name;
     } else {
-        liveset_name = std::string(device::gt1000::APP_NAME);
+        liveset_name = std::string(services::branding::APP_NAME);
     }
     // Every conversion runs before the file is touched, so a patch that
     // cannot be converted leaves the old file as it was.

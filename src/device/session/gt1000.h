@@ -45,9 +45,6 @@ namespace zelvane::device {
 
 namespace gt1000 {
 
-// The application's shown name, as the newer-firmware message names it.
-inline constexpr std::string_view APP_NAME = "Editor Zelvane";
-
 // Kept unsolicited messages beyond this many make room: the oldest tuner
 // reading goes first, then the oldest message that is not a patch change.
 inline constexpr std::size_t UNSOLICITED_LIMIT = 1024;

@@ -24,20 +24,6 @@ namespace {
 constexpr std::string_view COMMON_BLOCK = "User_patch%common";
 constexpr std::string_view ALL_SLOTS_FILE = "_BACKUP_COMPLETO.json";
 
-// Local date and time with microseconds: 20250131_235959_123456. The
-// microseconds keep two backups made within one second apart.
-std::string stamp_now() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const std::tm local = util::clock::local_time(now);
-    char text[32];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y%m%d_%H%M%S", &local);
-    const auto micros = duration_cast<microseconds>(now.time_since_epoch()).count() % 1000000;
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "_%06lld", static_cast<long long>(micros));
-    return std::string(text, n) + tail;
-}
-
 Json image_json(const tsl::RawPatchImage& image) {
     Json out = Json::object();
     for (const auto& [name, bytes] : image) out[name] = bytes;
@@ -170,7 +156,8 @@ fs::path GT1000::backup_slot(int slot, const fs::path& folder) {
     doc["slot"] = slot;
     doc["name"] = name;
     doc["blocks"] = image_json(image);
-    const fs::path path = folder / (stamp_now() + "_" + gt1000::slot_name(slot, model()) + ".json");
+    const fs::path path =
+        folder / (util::clock::stamp() + "_" + gt1000::slot_name(slot, model()) + ".json");
     return params::spec::atomic_write_text(path, util::json::dump(doc));
 }
 
@@ -183,7 +170,8 @@ fs::path GT1000::backup_all(const fs::path& folder, const Progress& progress) {
     }
     Json doc = Json::object();
     doc["slots"] = std::move(slots);
-    return params::spec::atomic_write_text(folder / ALL_SLOTS_FILE, util::json::dump(doc));
+    return params::spec::atomic_write_text(
+        folder / (util::clock::stamp() + std::string(ALL_SLOTS_FILE)), util::json::dump(doc));
 }
 
 std::optional<fs::path> GT1000::write_temp_to_slot(int slot,

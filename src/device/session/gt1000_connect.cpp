@@ -13,6 +13,7 @@
 #include "params/address.h"
 #include "params/models.h"
 #include "params/spec.h"
+#include "services/branding.h"
 #include "util/errors.h"
 
 namespace zelvane::device {
@@ -151,8 +152,8 @@ void GT1000::start_editor() {
             gt1000::msg_firmware_old(label(), params::models::FIRMWARE().at(model())), true,
             model(), level_);
     if (*level_ > gt1000::LEVEL)
-        throw WrongFirmware(gt1000::msg_firmware_new(label(), gt1000::APP_NAME), false, model(),
-                            level_);
+        throw WrongFirmware(gt1000::msg_firmware_new(label(), services::branding::APP_NAME), false,
+                            model(), level_);
     const std::uint8_t on[] = {1};
     send_data(gt1000::EDITOR_MODE, on);
     try {

@@ -253,7 +253,12 @@ TEST_F(Backups, AllSlotsGoIntoOneFileThatRestores) {
         ++calls;
         last = {d, t};
     });
-    EXPECT_EQ(p, dir / "full" / "_BACKUP_COMPLETO.json");
+    // Named like every program backup, so a second one never overwrites it.
+    EXPECT_EQ(p.parent_path(), dir / "full");
+    const std::string name = p.filename().string();
+    ASSERT_EQ(name.size(), 22u + 21u) << name;
+    EXPECT_EQ(name.substr(22), "_BACKUP_COMPLETO.json");
+    for (std::size_t i : {8u, 15u}) EXPECT_EQ(name[i], '_') << name;
     EXPECT_EQ(calls, 250);
     EXPECT_EQ(last, std::make_pair(250, 250));
     const Json doc = Json::parse(testsupport::read_file(p));
