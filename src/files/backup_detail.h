@@ -47,12 +47,9 @@ std::optional<std::int64_t> whole_number(const Json& v);
 // slot 4 and 3), checked against 1..250. ValueError otherwise.
 int slot_of_key(std::string_view key);
 
-// A patch image of a backup file: an object of byte lists (0..127) under
-// liveset block or section names. ValueError naming `whose` otherwise.
-RawPatchImage image_of(const Json& v, std::string_view whose);
-
-// The image as a backup file holds it: block name -> list of byte values.
-Json image_json(const RawPatchImage& image);
+// The backup files' image form, shared with the session's own restore.
+using device::tsl::image_json;
+using device::tsl::image_of;
 
 // One block's bytes and where they go.
 struct BlockWrite {

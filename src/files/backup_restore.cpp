@@ -28,12 +28,6 @@ constexpr std::string_view NO_PEDALBOARD =
     "A ZI-1000VUVI não tem PEDALBOARD: este backup é de uma GT-1000.";
 constexpr std::size_t NAME_BYTES = 16;
 
-bool known_key(const std::string& key) {
-    return tsl::blocks().contains(key) ||
-           std::find(params::address::SECTIONS.begin(), params::address::SECTIONS.end(), key) !=
-               params::address::SECTIONS.end();
-}
-
 struct SlotImage {
     int slot;
     RawPatchImage image;
@@ -66,39 +60,6 @@ int detail::slot_of_key(std::string_view key) {
     // Refuses 0, 251 and the like with the address module's own message.
     params::address::area_base(params::address::SECTIONS[0], params::address::Area(*n));
     return int(*n);
-}
-
-RawPatchImage detail::image_of(const Json& v, std::string_view whose) {
-    const std::string of = "do patch " + std::string(whose);
-    if (!v.is_object()) throw ValueError("imagem " + of + " nao e um objeto");
-    RawPatchImage out;
-    out.reserve(v.size());
-    for (auto it = v.begin(); it != v.end(); ++it) {
-        const std::string& key = it.key();
-        if (!known_key(key)) throw ValueError("bloco desconhecido no backup " + of + ": " + key);
-        if (!it->is_array())
-            throw ValueError("bloco " + key + " " + of + " nao e uma lista de bytes");
-        std::vector<std::uint8_t> bytes;
-        bytes.reserve(it->size());
-        for (const Json& b : *it) {
-            const bool byte = b.is_number_unsigned()
-                                  ? b.get<std::uint64_t>() <= 127
-                                  : b.is_number_integer() && b.get<std::int64_t>() >= 0 &&
-                                        b.get<std::int64_t>() <= 127;
-            if (!byte)
-                throw ValueError("byte invalido no bloco " + key + " " + of + ": " +
-                                 util::json::dump(b));
-            bytes.push_back(std::uint8_t(b.get<std::int64_t>()));
-        }
-        out.insert_or_assign(key, std::move(bytes));
-    }
-    return out;
-}
-
-Json detail::image_json(const RawPatchImage& image) {
-    Json out = Json::object();
-    for (const auto& [name, bytes] : image) out[name] = bytes;
-    return out;
 }
 
 // ----------------------------------------------------------- PEDALBOARD ----

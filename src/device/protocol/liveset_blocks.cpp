@@ -1,5 +1,6 @@
 #include "device/protocol/liveset_blocks.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "params/address.h"
@@ -180,6 +181,48 @@ std::int64_t HexNumber::clamped() const {
         return negative ? std::numeric_limits<std::int64_t>::min()
                         : std::numeric_limits<std::int64_t>::max();
     return negative ? -std::int64_t(magnitude) : std::int64_t(magnitude);
+}
+
+// ------------------------------------------------------- backup images ----
+
+namespace {
+bool known_key(const std::string& key) {
+    return blocks().contains(key) || std::find(address::SECTIONS.begin(), address::SECTIONS.end(),
+                                               key) != address::SECTIONS.end();
+}
+}  // namespace
+
+Json image_json(const RawPatchImage& image) {
+    Json out = Json::object();
+    for (const auto& [name, bytes] : image) out[name] = bytes;
+    return out;
+}
+
+RawPatchImage image_of(const Json& v, std::string_view whose) {
+    const std::string of = "do patch " + std::string(whose);
+    if (!v.is_object()) throw ValueError("imagem " + of + " nao e um objeto");
+    RawPatchImage out;
+    out.reserve(v.size());
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string& key = it.key();
+        if (!known_key(key)) throw ValueError("bloco desconhecido no backup " + of + ": " + key);
+        if (!it->is_array())
+            throw ValueError("bloco " + key + " " + of + " nao e uma lista de bytes");
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(it->size());
+        for (const Json& b : *it) {
+            const bool byte = b.is_number_unsigned()
+                                  ? b.get<std::uint64_t>() <= 127
+                                  : b.is_number_integer() && b.get<std::int64_t>() >= 0 &&
+                                        b.get<std::int64_t>() <= 127;
+            if (!byte)
+                throw ValueError("byte invalido no bloco " + key + " " + of + ": " +
+                                 util::json::dump(b));
+            bytes.push_back(std::uint8_t(b.get<std::int64_t>()));
+        }
+        out.insert_or_assign(key, std::move(bytes));
+    }
+    return out;
 }
 
 namespace testing {

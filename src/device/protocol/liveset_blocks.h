@@ -15,6 +15,7 @@
 
 #include "params/patch.h"
 #include "util/errors.h"
+#include "util/json.h"
 #include "util/ordered_map.h"
 
 namespace zelvane::device::tsl {
@@ -75,6 +76,15 @@ struct HexNumber {
     std::int64_t clamped() const;
 };
 std::optional<HexNumber> read_hex(std::string_view text);
+
+// A raw image as the program's own backup files hold it: an object of byte
+// lists under liveset block or section names ("Patch", "Patch2", "Patch3").
+Json image_json(const RawPatchImage& image);
+
+// The same, read back and checked whole: ValueError, naming `whose` (a slot
+// number, "PEDALBOARD"), for a value that is not an object, an unknown key, a
+// member that is not a list, or an entry that is not a whole number 0..127.
+RawPatchImage image_of(const Json& v, std::string_view whose);
 
 namespace testing {
 // Forget the table so that the next blocks() reads the DATA folder again.

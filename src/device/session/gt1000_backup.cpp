@@ -24,12 +24,6 @@ namespace {
 constexpr std::string_view COMMON_BLOCK = "User_patch%common";
 constexpr std::string_view ALL_SLOTS_FILE = "_BACKUP_COMPLETO.json";
 
-Json image_json(const tsl::RawPatchImage& image) {
-    Json out = Json::object();
-    for (const auto& [name, bytes] : image) out[name] = bytes;
-    return out;
-}
-
 // ------------------------------------------------------- reading a file ----
 
 // One slot of a backup file, checked and ready to write.
@@ -78,41 +72,6 @@ int slot_number(const Json& v) {
     return int(n);
 }
 
-bool known_key(const std::string& key) {
-    return tsl::blocks().contains(key) ||
-           std::find(gt1000::SECTIONS.begin(), gt1000::SECTIONS.end(), key) !=
-               gt1000::SECTIONS.end();
-}
-
-// An image of a backup file: an object of lists of bytes 0..127 under block
-// or section names.
-tsl::RawPatchImage image_of(const Json& v, int slot) {
-    if (!v.is_object())
-        throw ValueError("imagem do patch " + std::to_string(slot) + " nao e um objeto");
-    tsl::RawPatchImage out;
-    out.reserve(v.size());
-    for (const auto& [key, list] : v.items()) {
-        if (!known_key(key))
-            throw ValueError("bloco desconhecido no backup do patch " + std::to_string(slot) +
-                             ": " + key);
-        if (!list.is_array())
-            throw ValueError("bloco " + key + " do patch " + std::to_string(slot) +
-                             " nao e uma lista de bytes");
-        std::vector<std::uint8_t> bytes;
-        bytes.reserve(list.size());
-        for (const Json& b : list) {
-            if (!b.is_number_integer() || (b.is_number_unsigned() ? b.get<std::uint64_t>() > 127
-                                                                  : (b.get<std::int64_t>() < 0 ||
-                                                                     b.get<std::int64_t>() > 127)))
-                throw ValueError("byte invalido no bloco " + key + " do patch " +
-                                 std::to_string(slot) + ": " + util::json::dump(b));
-            bytes.push_back(std::uint8_t(b.get<std::int64_t>()));
-        }
-        out.insert_or_assign(key, std::move(bytes));
-    }
-    return out;
-}
-
 // Every slot of a parsed backup file, checked whole before anything is sent,
 // in ascending slot order.
 std::vector<RestoreItem> restore_items(const Json& doc) {
@@ -127,7 +86,7 @@ std::vector<RestoreItem> restore_items(const Json& doc) {
         } else {
             throw KeyError("sections");
         }
-        items.push_back({slot, image_of(*image, slot)});
+        items.push_back({slot, tsl::image_of(*image, std::to_string(slot))});
     } else {
         if (!doc.is_object() || !doc.contains("slots")) throw KeyError("slots");
         const Json& slots = doc["slots"];
@@ -135,7 +94,7 @@ std::vector<RestoreItem> restore_items(const Json& doc) {
         items.reserve(slots.size());
         for (const auto& [key, image] : slots.items()) {
             const int slot = slot_number(Json(key));
-            items.push_back({slot, image_of(image, slot)});
+            items.push_back({slot, tsl::image_of(image, std::to_string(slot))});
         }
     }
     std::stable_sort(items.begin(), items.end(),
@@ -155,7 +114,7 @@ fs::path GT1000::backup_slot(int slot, const fs::path& folder) {
     Json doc = Json::object();
     doc["slot"] = slot;
     doc["name"] = name;
-    doc["blocks"] = image_json(image);
+    doc["blocks"] = tsl::image_json(image);
     const fs::path path =
         folder / (util::clock::stamp() + "_" + gt1000::slot_name(slot, model()) + ".json");
     return params::spec::atomic_write_text(path, util::json::dump(doc));
@@ -165,7 +124,7 @@ fs::path GT1000::backup_all(const fs::path& folder, const Progress& progress) {
     fs::create_directories(folder);
     Json slots = Json::object();
     for (int slot = 1; slot <= gt1000::USER_SLOTS; ++slot) {
-        slots[std::to_string(slot)] = image_json(read_slot_raw(slot));
+        slots[std::to_string(slot)] = tsl::image_json(read_slot_raw(slot));
         if (progress) progress(slot, gt1000::USER_SLOTS);
     }
     Json doc = Json::object();
