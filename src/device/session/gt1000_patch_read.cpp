@@ -299,7 +299,9 @@ Patch GT1000::_read_patch(const Area& area, bool light) {
 Patch GT1000::read_patch(const Area& area, bool light) {
     forget_assigns();
     const ReadCacheReset reset{_cache};
-    _prefetch(_patch_pieces(area, light));
+    // The piece list costs a tenth of a whole read; only a pipelined link
+    // uses it.
+    if (pipeline != 0) _prefetch(_patch_pieces(area, light));
     return _read_patch(area, light);
 }
 
@@ -307,13 +309,15 @@ PatchBlocks GT1000::read_blocks(const std::vector<std::pair<std::string, int>>& 
                                 const Area& area) {
     const ReadCacheReset reset{_cache};
     const std::string m = model();
-    std::vector<Piece> pieces;
-    for (const auto& [block, n] : items) {
-        const std::int64_t at = gt1000::block_address(block, n, area);
-        const auto plan = plans().block(block, m);
-        for (const Piece& p : _pieces(at, plan->size, plan->cuts)) pieces.push_back(p);
+    if (pipeline != 0) {
+        std::vector<Piece> pieces;
+        for (const auto& [block, n] : items) {
+            const std::int64_t at = gt1000::block_address(block, n, area);
+            const auto plan = plans().block(block, m);
+            for (const Piece& p : _pieces(at, plan->size, plan->cuts)) pieces.push_back(p);
+        }
+        _prefetch(pieces);
     }
-    _prefetch(pieces);
     PatchBlocks out;
     for (const auto& [block, n] : items)
         out.insert_or_assign(block_key(block, n), read_block(block, n, area));
