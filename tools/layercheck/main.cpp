@@ -14,9 +14,9 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -47,6 +47,28 @@ struct Include {
     int line;
     std::string to;  // the included path as written
 };
+
+// The path of a line `#include "path"` (blanks allowed around '#' and
+// before the quote), or nothing.
+std::optional<std::string> quoted_include(std::string_view line) {
+    const auto skip_blanks = [&] {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+    };
+    skip_blanks();
+    if (line.empty() || line.front() != '#') return std::nullopt;
+    line.remove_prefix(1);
+    skip_blanks();
+    constexpr std::string_view directive = "include";
+    if (line.substr(0, directive.size()) != directive) return std::nullopt;
+    line.remove_prefix(directive.size());
+    skip_blanks();
+    if (line.empty() || line.front() != '"') return std::nullopt;
+    line.remove_prefix(1);
+    const auto end = line.find('"');
+    if (end == std::string_view::npos || end == 0) return std::nullopt;
+    return std::string(line.substr(0, end));
+}
 
 std::string parent(const std::string& rel) {
     const auto slash = rel.rfind('/');
@@ -109,15 +131,13 @@ int main(int argc, char** argv) {
         files.push_back(fs::relative(entry.path(), root).generic_string());
     }
     std::sort(files.begin(), files.end());
-    static const std::regex include_re(R"re(^\s*#\s*include\s*"([^"]+)")re");
     for (const std::string& rel : files) {
         std::ifstream in(root / rel);
         std::string text;
         int line = 0;
         while (std::getline(in, text)) {
             ++line;
-            std::smatch m;
-            if (std::regex_search(text, m, include_re)) includes.push_back({rel, line, m[1]});
+            if (auto path = quoted_include(text)) includes.push_back({rel, line, *path});
         }
     }
 
