@@ -10,30 +10,31 @@
 #include "params/address.h"
 #include "params/models.h"
 #include "params/spec.h"
-#include "util/paths.h"
+#include "support/data_guard.h"
 
 namespace {
 
 namespace address = zelvane::params::address;
 namespace models = zelvane::params::models;
 
-void use_fixture() {
-    static const bool done = [] {
-        zelvane::util::paths::set_data_dir_for_tests(std::filesystem::path(ZELVANE_SOURCE_DIR) /
-                                                     "tests/fixtures/data_address");
-        zelvane::params::spec::testing::reset_database();
-        address::testing::reset();
-        models::testing::reset();
-        return true;
-    }();
-    (void)done;
-}
+// The DATA folder of the tests' address fixture, for one benchmark run; its
+// tables are built before the timed loop by the first lookup.
+class AddressFixture {
+public:
+    AddressFixture()
+        : data_(std::filesystem::path(ZELVANE_SOURCE_DIR) / "tests/fixtures/data_address") {}
+
+private:
+    zelvane::testsupport::ScopedData data_;
+};
 
 // has_address + block_address for every located block instance, in a user slot.
 void BM_BlockAddress(benchmark::State& state) {
-    use_fixture();
+    const AddressFixture fixture;
     std::vector<address::BlockInstance> keys;
     for (const auto& [key, loc] : address::block_locations()) keys.push_back(key);
+    for (const auto& k : keys)
+        if (address::has_address(k.block, k.inst)) address::block_address(k.block, k.inst, 125);
     for (auto _ : state)
         for (const auto& k : keys)
             if (address::has_address(k.block, k.inst))
@@ -46,8 +47,9 @@ BENCHMARK(BM_BlockAddress);
 
 // Everything a single parameter write needs: its address and its value bytes.
 void BM_ParamWrite(benchmark::State& state) {
-    use_fixture();
+    const AddressFixture fixture;
     const auto& time = zelvane::params::spec::load_spec().at("PatchMstDelay").at("TIME");
+    address::block_address("PatchMstDelay");
     std::int64_t raw = 0;
     for (auto _ : state) {
         const address::Address at =
@@ -62,7 +64,7 @@ BENCHMARK(BM_ParamWrite);
 
 // The simulated unit tests each written byte against the GT-1000-only set.
 void BM_Gt1000OnlyLookup(benchmark::State& state) {
-    use_fixture();
+    const AddressFixture fixture;
     const auto& set = models::gt1000_only_addresses();
     const address::Address base = address::block_address("PatchFx", 1);
     for (auto _ : state)

@@ -13,9 +13,9 @@
 #include "params/display.h"
 #include "params/spec.h"
 #include "params/validate.h"
+#include "support/data_guard.h"
 #include "ui/logic/initpatch.h"
 #include "util/numtext.h"
-#include "util/paths.h"
 
 namespace {
 
@@ -90,43 +90,47 @@ struct Workload {
     std::vector<std::pair<const spec::ParamEntry*, Json>> values;
 };
 
-const Workload& workload() {
-    static const Workload w = [] {
-        zelvane::util::paths::set_data_dir_for_tests(bench_data());
-        spec::testing::reset_database();
-        zelvane::params::display::set_screen_log_hook(nullptr);
-        Workload out;
-        const auto& db = spec::load_spec();
-        for (const auto& [block_name, block] : db) {
-            if (block_name.rfind("Sys", 0) == 0) continue;
-            const int* listed = spec::INSTANCES().get(block_name);
-            const int count = listed ? *listed : 1;
-            for (int inst = 1; inst <= count; ++inst) {
-                Json params = Json::object();
-                for (const auto& [name, e] : block) {
-                    if (!e.value_range) continue;  // section tables
-                    Json v = sample_value(block_name, name, e);
-                    try {
-                        zelvane::params::validate::to_raw(e, v);
-                    } catch (const std::exception&) {
-                        continue;  // keep the patch clean so the check measures the good path
-                    }
-                    params[name] = v;
-                    if (inst == 1) out.values.emplace_back(&e, v);
+// Built from the database of the folder in place, before the timed loop.
+Workload make_workload() {
+    zelvane::params::display::set_screen_log_hook(nullptr);
+    Workload out;
+    const auto& db = spec::load_spec();
+    for (const auto& [block_name, block] : db) {
+        if (block_name.rfind("Sys", 0) == 0) continue;
+        const int* listed = spec::INSTANCES().get(block_name);
+        const int count = listed ? *listed : 1;
+        for (int inst = 1; inst <= count; ++inst) {
+            Json params = Json::object();
+            for (const auto& [name, e] : block) {
+                if (!e.value_range) continue;  // section tables
+                Json v = sample_value(block_name, name, e);
+                try {
+                    zelvane::params::validate::to_raw(e, v);
+                } catch (const std::exception&) {
+                    continue;  // keep the patch clean so the check measures the good path
                 }
-                if (params.empty()) continue;
-                const std::string key =
-                    count > 1 ? block_name + "[" + std::to_string(inst) + "]" : block_name;
-                out.patch["blocks"][key] = std::move(params);
+                params[name] = v;
+                if (inst == 1) out.values.emplace_back(&e, v);
             }
+            if (params.empty()) continue;
+            const std::string key =
+                count > 1 ? block_name + "[" + std::to_string(inst) + "]" : block_name;
+            out.patch["blocks"][key] = std::move(params);
         }
-        return out;
-    }();
-    return w;
+    }
+    return out;
+}
+
+// The folder the benchmarks read, found or made once; each run points the
+// DATA folder at it with every table built afresh.
+const fs::path& bench_folder() {
+    static const fs::path folder = bench_data();
+    return folder;
 }
 
 void BM_ValidateFullPatch(benchmark::State& state) {
-    const Workload& w = workload();
+    const zelvane::testsupport::ScopedData data(bench_folder());
+    const Workload w = make_workload();
     std::size_t params = 0;
     for (const auto& [key, p] : w.patch["blocks"].items()) params += p.size();
     std::size_t issues = 0;
@@ -145,7 +149,8 @@ void BM_ValidateFullPatch(benchmark::State& state) {
 BENCHMARK(BM_ValidateFullPatch)->Unit(benchmark::kMicrosecond);
 
 void BM_ToRawPerValue(benchmark::State& state) {
-    const Workload& w = workload();
+    const zelvane::testsupport::ScopedData data(bench_folder());
+    const Workload w = make_workload();
     for (auto _ : state)
         for (const auto& [entry, value] : w.values)
             benchmark::DoNotOptimize(zelvane::params::validate::to_raw(*entry, value));

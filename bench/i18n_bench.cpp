@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,23 +40,23 @@ std::string table_text() {
 // The table as en.json in a DATA folder of its own, in force while it lives.
 class BenchTable {
 public:
-    BenchTable() : previous_(zelvane::util::paths::data_dir()) {
+    BenchTable() {
         dir_ = fs::temp_directory_path() / "zelvane-bench-i18n";
         fs::create_directories(dir_ / "i18n");
         std::ofstream(dir_ / "i18n" / "en.json", std::ios::binary) << table_text();
-        zelvane::util::paths::set_data_dir_for_tests(dir_);
+        folder_.emplace(dir_);
         i18n::testing::clear_caches();
     }
     ~BenchTable() {
-        zelvane::util::paths::set_data_dir_for_tests(previous_);
+        folder_.reset();
         i18n::testing::clear_caches();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
 
 private:
-    fs::path previous_;
     fs::path dir_;
+    std::optional<zelvane::util::paths::ScopedDataDir> folder_;
     i18n::testing::ScopedLanguage language_{"en"};
 };
 

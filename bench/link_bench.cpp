@@ -99,6 +99,8 @@ void BM_UsbMidiReadPatch(benchmark::State& state) {
         state.SkipWithError("simpeer did not start");
         return;
     }
+    // The MIDI library started here goes before the peer and the server.
+    const device::transport::ScopedMidiBackend midi(nullptr);
     std::optional<device::transport::PortPair> pair;
     for (int i = 0; i < 50 && !pair; ++i) {
         pair = device::transport::find_gt1000_ports();
@@ -125,7 +127,6 @@ void BM_UsbMidiReadPatch(benchmark::State& state) {
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
     }
-    device::transport::set_backend_for_tests(nullptr);
 }
 BENCHMARK(BM_UsbMidiReadPatch)
     ->Arg(1)

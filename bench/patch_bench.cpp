@@ -15,30 +15,17 @@
 #include "device/link/transport.h"
 #include "device/session/gt1000.h"
 #include "files/tsl.h"
-#include "params/address.h"
-#include "params/models.h"
-#include "params/spec.h"
-#include "util/paths.h"
+#include "support/data_guard.h"
 
 namespace {
 
 using namespace zelvane::device;
 
-void use_real_data() {
-    const auto real = std::filesystem::path(ZELVANE_SOURCE_DIR) / "data";
-    if (zelvane::util::paths::data_dir() == real) return;
-    zelvane::util::paths::set_data_dir_for_tests(real);
-    zelvane::params::spec::testing::reset_database();
-    zelvane::params::address::testing::reset();
-    zelvane::params::models::testing::reset();
-    zelvane::files::tsl::testing::reset_blocks();
-    gt1000::testing::reset_index();
-}
-
 using zelvane::bench::CountingLink;
 
 void read_patches(benchmark::State& state, bool light, int pipeline) {
-    use_real_data();
+    // Every table is built afresh from the real folder, whatever ran before.
+    const zelvane::testsupport::ScopedData data(std::filesystem::path(ZELVANE_SOURCE_DIR) / "data");
     auto sim = std::make_shared<GT1000Simulator>();
     zelvane::files::tsl::_init_memory(*sim);
     auto link = std::make_shared<CountingLink>(sim);

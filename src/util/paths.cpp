@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(_WIN32)
@@ -52,9 +53,14 @@ fs::path data_dir() {
     return executable_path().parent_path() / "zelvane" / "data";
 }
 
-void set_data_dir_for_tests(std::optional<fs::path> dir) {
+ScopedDataDir::ScopedDataDir(std::optional<fs::path> dir) {
     std::lock_guard lock(g_mutex);
-    g_data_override = std::move(dir);
+    previous_ = std::exchange(g_data_override, std::move(dir));
+}
+
+ScopedDataDir::~ScopedDataDir() {
+    std::lock_guard lock(g_mutex);
+    g_data_override = std::move(previous_);
 }
 
 fs::path home_dir() {

@@ -11,11 +11,23 @@ namespace fs = std::filesystem;
 fs::path executable_path();
 
 // The DATA folder: `zelvane/data` beside the executable, wherever the program
-// was started from. The test seam below replaces it.
+// was started from. ScopedDataDir below replaces it.
 fs::path data_dir();
 
-// Test seam: point data_dir() at another folder (nothing restores the real one).
-void set_data_dir_for_tests(std::optional<fs::path> dir);
+// Test seam: while it lives, data_dir() is `dir` (none: the real folder);
+// when it goes, the folder it replaced comes back. Guards nest; end them in
+// the reverse order of their start. The tables built from the folder are not
+// this module's to forget: callers that swap folders forget them too.
+class ScopedDataDir {
+public:
+    explicit ScopedDataDir(std::optional<fs::path> dir);
+    ~ScopedDataDir();
+    ScopedDataDir(const ScopedDataDir&) = delete;
+    ScopedDataDir& operator=(const ScopedDataDir&) = delete;
+
+private:
+    std::optional<fs::path> previous_;
+};
 
 // The user's home (HOME, or USERPROFILE on Windows).
 fs::path home_dir();

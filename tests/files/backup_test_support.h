@@ -79,10 +79,9 @@ inline std::vector<BackupTable> every_table() {
 
 class BackupTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        device::sessiontest::use_real_data();
-        params::models::set_current(std::nullopt);
-    }
+    const testsupport::ScopedData data_{testsupport::real_data()};
+
+    void SetUp() override { params::models::set_current(std::nullopt); }
     void TearDown() override { params::models::set_current(std::nullopt); }
 
     // A session over the recording link to a fresh simulated unit of `model`;

@@ -128,7 +128,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A short block list keeps each write into the simulated unit quick.
     const fs::path data = util::paths::executable_path().parent_path() / ".." / ".." / "tests" /
                           "fixtures" / "backup";
-    util::paths::set_data_dir_for_tests(fs::weakly_canonical(data));
+    // For the life of the process.
+    static const util::paths::ScopedDataDir folder(fs::weakly_canonical(data));
     return 0;
 }
 

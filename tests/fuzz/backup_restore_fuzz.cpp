@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // fixture has a short liveset block table, which keeps each run quick.
     const fs::path data = util::paths::executable_path().parent_path() / ".." / ".." / "tests" /
                           "fixtures" / "data_device";
-    util::paths::set_data_dir_for_tests(fs::weakly_canonical(data));
+    // For the life of the process.
+    static const util::paths::ScopedDataDir folder(fs::weakly_canonical(data));
     return 0;
 }
 

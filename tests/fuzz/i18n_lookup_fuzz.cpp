@@ -42,7 +42,8 @@ const bool ready = [] {
     const fs::path dir = fs::temp_directory_path() / "zelvane-fuzz-i18n";
     fs::create_directories(dir / "i18n");
     std::ofstream(dir / "i18n" / "en.json", std::ios::binary) << TABLE;
-    zelvane::util::paths::set_data_dir_for_tests(dir);
+    // For the life of the process.
+    static const zelvane::util::paths::ScopedDataDir folder(dir);
     return true;
 }();
 

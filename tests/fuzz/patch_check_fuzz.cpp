@@ -61,7 +61,8 @@ void use_small_data() {
     put(d / "screens.json", R"j({"s": [{"items": [[33554690, "RATE", "knob", 0, 100]]}]})j");
     put(d / "model_marks.json",
         R"j({"fields": {"PatchFx": {"TYPE": "gt1000"}}, "values": {}, "knob_items": {"gt1000": [], "core": []}})j");
-    util::paths::set_data_dir_for_tests(d);
+    // For the life of the process.
+    static const util::paths::ScopedDataDir folder(d);
     params::display::set_screen_log_hook(nullptr);
 }
 

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     namespace fs = std::filesystem;
     const fs::path data = zelvane::util::paths::executable_path().parent_path() / ".." / ".." /
                           "tests" / "fixtures" / "data_device";
-    zelvane::util::paths::set_data_dir_for_tests(fs::weakly_canonical(data));
+    // For the life of the process.
+    static const zelvane::util::paths::ScopedDataDir folder(fs::weakly_canonical(data));
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -23,14 +24,16 @@ using namespace zelvane;
 
 // The block table of the source tree: the fuzz executables live in
 // build-fuzz/fuzz/ without a data folder beside them.
+std::optional<fs::path> source_data() {
+    const fs::path exe = util::paths::executable_path();
+    const fs::path data = exe.parent_path().parent_path().parent_path() / "data";
+    if (fs::exists(data / "tsl_blocks.json")) return data;
+    return std::nullopt;
+}
+
 void use_source_data() {
-    static const bool done = [] {
-        const fs::path exe = util::paths::executable_path();
-        const fs::path data = exe.parent_path().parent_path().parent_path() / "data";
-        if (fs::exists(data / "tsl_blocks.json")) util::paths::set_data_dir_for_tests(data);
-        return true;
-    }();
-    (void)done;
+    // For the life of the process.
+    static const util::paths::ScopedDataDir folder(source_data());
 }
 
 const fs::path& scratch() {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "params/spec.h"
+#include "support/data_guard.h"
 #include "support/test_support.h"
 #include "util/errors.h"
 #include "util/paths.h"
@@ -39,15 +42,12 @@ protected:
             testsupport::write_file(dir_ / "specs" / ("Row" + std::to_string(i) + ".json"),
                                     Json{{rows_[i].first, e}}.dump());
         }
-        util::paths::set_data_dir_for_tests(dir_.path());
-        testing::reset_database();
+        data_.emplace(dir_.path());
     }
-    void TearDown() override {
-        util::paths::set_data_dir_for_tests(std::nullopt);
-        testing::reset_database();
-    }
+    void TearDown() override { data_.reset(); }
 
     testsupport::TempDir dir_;
+    std::optional<testsupport::ScopedData> data_;
     std::vector<std::pair<std::string, Json>> rows_;
 };
 

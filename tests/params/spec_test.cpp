@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "params/spec.h"
+#include "support/data_guard.h"
 #include "support/test_support.h"
 #include "util/errors.h"
 #include "util/paths.h"
@@ -176,12 +177,25 @@ TEST(LoadSpec, OptionalFilesMayBeMissingButOverridesMayNot) {
     EXPECT_THROW(build_database(d.dir.path()), fs::filesystem_error);
 }
 
+// The guard tests and benchmarks swap folders with: every table is built
+// from the folder in place, during the guard and after it.
+TEST(LoadSpec, TablesFollowTheDataGuardThereAndBack) {
+    const std::size_t real_blocks = load_spec().size();
+    const auto real_liveset = device::tsl::blocks().size();
+    {
+        const testsupport::ScopedData fixture(testsupport::fixture("data_device"));
+        EXPECT_LT(load_spec().size(), real_blocks);
+        EXPECT_LT(device::tsl::blocks().size(), real_liveset);
+    }
+    EXPECT_EQ(load_spec().size(), real_blocks);
+    EXPECT_EQ(device::tsl::blocks().size(), real_liveset);
+}
+
 // load_spec: one build under concurrent first calls; a failed build is retried.
 TEST(LoadSpec, BuildsOnceAndRetriesAfterFailure) {
     DataCopy d;
     fs::rename(d / "overrides.json", d / "overrides.json.off");
-    util::paths::set_data_dir_for_tests(d.dir.path());
-    testing::reset_database();
+    const testsupport::ScopedData data(d.dir.path());
 
     std::atomic<int> failures{0};
     {
@@ -212,7 +226,6 @@ TEST(LoadSpec, BuildsOnceAndRetriesAfterFailure) {
     // Later calls read no file: removing the folder changes nothing.
     fs::remove_all(d / "specs");
     EXPECT_EQ(&load_spec(), seen[0]);
-    testing::reset_database();
 }
 
 TEST(AtomicWrite, WholeTargetAndNoTemporaryLeft) {

@@ -2,9 +2,11 @@
 
 // A DATA folder of the test's own with translation tables in its "i18n"
 // subfolder. While it lives, the program reads its data there and starts
-// with empty translation caches; at scope end the real DATA folder is back.
+// with empty translation caches; at scope end the folder it replaced is back.
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "services/i18n.h"
 #include "support/test_support.h"
@@ -14,12 +16,9 @@ namespace zelvane::testsupport {
 
 class TableFolder {
 public:
-    TableFolder() {
-        util::paths::set_data_dir_for_tests(dir_.path());
-        services::i18n::testing::clear_caches();
-    }
+    TableFolder() : folder_(std::in_place, dir_.path()) { services::i18n::testing::clear_caches(); }
     ~TableFolder() {
-        util::paths::set_data_dir_for_tests(real_data());
+        folder_.reset();
         services::i18n::testing::clear_caches();
     }
     TableFolder(const TableFolder&) = delete;
@@ -33,6 +32,7 @@ public:
 
 private:
     TempDir dir_;
+    std::optional<util::paths::ScopedDataDir> folder_;
 };
 
 }  // namespace zelvane::testsupport

@@ -478,11 +478,11 @@ TEST(NetBundle, TheShippedBundleNeedsACertificate) {
         EXPECT_EQ(_bundle_context()->ca_file, dir / "cacert.pem");
     }
     // The program's own lies beside the DATA folder.
-    const fs::path data = util::paths::data_dir();
     testsupport::write_file(dir / "zelvane" / "cacert.pem", pem_of(test_certs().ca));
-    util::paths::set_data_dir_for_tests(dir / "zelvane" / "data");
-    const auto found = _bundle_context();
-    util::paths::set_data_dir_for_tests(data);
+    const auto found = [&] {
+        const util::paths::ScopedDataDir beside(dir / "zelvane" / "data");
+        return _bundle_context();
+    }();
     ASSERT_TRUE(found);
     EXPECT_EQ(found->ca_file, dir / "zelvane" / "cacert.pem");
 }

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,10 @@ class ReleaseNotes : public testsupport::UpdaterTest {
 protected:
     void SetUp() override {
         UpdaterTest::SetUp();
-        util::paths::set_data_dir_for_tests(data);
+        folder.emplace(data);
     }
-    void TearDown() override { util::paths::set_data_dir_for_tests(testsupport::real_data()); }
+    void TearDown() override { folder.reset(); }
+    std::optional<util::paths::ScopedDataDir> folder;
     void notes_file(const std::string& text) {
         testsupport::write_file(data / "novidades.json", text);
     }

@@ -1,19 +1,16 @@
 #pragma once
 
 // A test base that points the DATA folder at the address fixture (or at a
-// writable copy of it) and forgets every table built from the folder before
-// and after each test.
+// writable copy of it) for the length of each test.
 
 #include <memory>
 #include <optional>
 
 #include <gtest/gtest.h>
 
-#include "params/address.h"
 #include "params/models.h"
-#include "params/spec.h"
+#include "support/data_guard.h"
 #include "support/test_support.h"
-#include "util/paths.h"
 
 namespace zelvane::testsupport {
 
@@ -22,7 +19,7 @@ protected:
     void SetUp() override { use(fixture("data_address")); }
     void TearDown() override {
         params::models::set_current(std::nullopt);
-        use(real_data());
+        data_.reset();
     }
 
     // A copy of the fixture that the test may change; the DATA folder follows it.
@@ -33,18 +30,17 @@ protected:
         return copy_->path();
     }
 
-    static void use(const fs::path& dir) {
-        util::paths::set_data_dir_for_tests(dir);
-        forget_tables();
+    // Points the DATA folder at `dir` for the rest of the test.
+    void use(const fs::path& dir) {
+        data_.reset();
+        data_.emplace(dir);
     }
-    static void forget_tables() {
-        params::spec::testing::reset_database();
-        params::address::testing::reset();
-        params::models::testing::reset();
-    }
+    // After a change to the files of the folder in place.
+    static void forget_tables() { forget_data_tables(); }
 
 private:
     std::unique_ptr<TempDir> copy_;
+    std::optional<ScopedData> data_;  // goes before the copy it may point at
 };
 
 }  // namespace zelvane::testsupport

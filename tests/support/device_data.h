@@ -1,16 +1,15 @@
 #pragma once
 
-// A test base that points the DATA folder at the device fixture and forgets
-// every table built from the folder before and after each test.
+// A test base that points the DATA folder at the device fixture for the
+// length of each test.
 
 #include <gtest/gtest.h>
 
-#include "files/tsl.h"
-#include "params/address.h"
+#include <optional>
+
 #include "params/models.h"
-#include "params/spec.h"
+#include "support/data_guard.h"
 #include "support/test_support.h"
-#include "util/paths.h"
 
 namespace zelvane::testsupport {
 
@@ -19,16 +18,17 @@ protected:
     void SetUp() override { use(fixture("data_device")); }
     void TearDown() override {
         params::models::set_current(std::nullopt);
-        use(real_data());
+        data_.reset();
     }
 
-    static void use(const fs::path& dir) {
-        util::paths::set_data_dir_for_tests(dir);
-        params::spec::testing::reset_database();
-        params::address::testing::reset();
-        params::models::testing::reset();
-        files::tsl::testing::reset_blocks();
+    // Points the DATA folder at `dir` for the rest of the test.
+    void use(const fs::path& dir) {
+        data_.reset();
+        data_.emplace(dir);
     }
+
+private:
+    std::optional<ScopedData> data_;
 };
 
 }  // namespace zelvane::testsupport

@@ -1,32 +1,21 @@
 #pragma once
 
 // Points the DATA folder at the fixture tests/fixtures/data_values (or any
-// other folder) for the length of a test, forgetting every table built from
-// the previous folder.
+// other folder) for the length of a test.
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "params/address.h"
 #include "params/display.h"
 #include "params/models.h"
-#include "params/spec.h"
+#include "support/data_guard.h"
 #include "support/test_support.h"
-#include "ui/logic/initpatch.h"
-#include "util/paths.h"
 
 namespace zelvane::testsupport {
-
-inline void forget_data_tables() {
-    params::spec::testing::reset_database();
-    params::display::testing::reset_screen_data();
-    ui::initpatch::testing::reset_prefs();
-    params::address::testing::reset();
-    params::models::testing::reset();
-}
 
 class ValuesData : public ::testing::Test {
 protected:
@@ -41,12 +30,12 @@ protected:
     void TearDown() override {
         params::display::set_screen_log_hook(nullptr);
         params::models::set_current(std::nullopt);
-        util::paths::set_data_dir_for_tests(std::nullopt);
-        forget_data_tables();
+        data_.reset();
     }
-    static void use_data(const fs::path& dir) {
-        util::paths::set_data_dir_for_tests(dir);
-        forget_data_tables();
+    // Points the DATA folder at `dir` for the rest of the test.
+    void use_data(const fs::path& dir) {
+        data_.reset();
+        data_.emplace(dir);
     }
     std::vector<std::string> log() {
         std::lock_guard lock(log_mutex_);
@@ -54,6 +43,7 @@ protected:
     }
 
 private:
+    std::optional<ScopedData> data_;
     std::mutex log_mutex_;
     std::vector<std::string> log_;
 };

@@ -13,19 +13,9 @@
 
 namespace zelvane::device::sessiontest {
 
-// Points every table at the real DATA folder, forgetting what was built.
-inline void use_real_data() {
-    util::paths::set_data_dir_for_tests(testsupport::real_data());
-    params::spec::testing::reset_database();
-    params::address::testing::reset();
-    params::models::testing::reset();
-    gt1000::testing::reset_index();
-    files::tsl::testing::reset_blocks();
-}
-
 class RealDataSession : public SessionTest {
 protected:
-    void SetUp() override { use_real_data(); }
+    void SetUp() override { use_data(testsupport::real_data()); }
 
     // An identified session, so that its model is the simulated one's.
     std::unique_ptr<GT1000> identified(std::string model = "GT-1000") {

@@ -9,19 +9,17 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "device/link/simulator.h"
 #include "device/protocol/sysex.h"
 #include "device/session/gt1000.h"
-#include "params/address.h"
-#include "params/models.h"
 #include "params/patch.h"
-#include "params/spec.h"
+#include "support/data_guard.h"
 #include "support/fake_unit.h"
 #include "support/test_support.h"
-#include "util/paths.h"
 
 namespace zelvane::device::sessiontest {
 
@@ -29,16 +27,6 @@ using testing::FakeUnitTransport;
 using Area = GT1000::Area;
 
 inline constexpr std::int64_t TEMP = gt1000::detail::addr(0x10, 0x00, 0x00, 0x00);
-
-// Points the database at the session fixture and forgets every table built
-// from another one.
-inline void use_session_data() {
-    util::paths::set_data_dir_for_tests(testsupport::fixture("data_session"));
-    params::spec::testing::reset_database();
-    params::address::testing::reset();
-    params::models::testing::reset();
-    gt1000::testing::reset_index();
-}
 
 // The test link that also records how the session used it.
 class RecordingFake : public FakeUnitTransport {
@@ -104,10 +92,17 @@ inline std::string logged_note(std::string_view text) {
     return out;
 }
 
+// Sessions over the session fixture's database (or another folder a test
+// base picks with use_data).
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override { use_session_data(); }
-    void TearDown() override { gt1000::testing::set_link_openers(std::nullopt); }
+    void SetUp() override { use_data(testsupport::fixture("data_session")); }
+
+    // Points the DATA folder at `dir` for the rest of the test.
+    void use_data(const testsupport::fs::path& dir) {
+        data_.reset();
+        data_.emplace(dir);
+    }
 
     // A session over the test link to a simulated unit of `model`.
     std::unique_ptr<GT1000> open(std::string model = "GT-1000", double timeout = 0.3) {
@@ -118,6 +113,9 @@ protected:
 
     std::shared_ptr<GT1000Simulator> sim;
     std::shared_ptr<RecordingFake> link;
+
+private:
+    std::optional<testsupport::ScopedData> data_;
 };
 
 }  // namespace zelvane::device::sessiontest

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (base / "no-bus").string()).c_str(),
                  1);
     // Unless a test says otherwise, the real DATA folder of the source tree.
-    zelvane::util::paths::set_data_dir_for_tests(fs::path(ZELVANE_SOURCE_DIR) / "data");
+    const zelvane::util::paths::ScopedDataDir data(fs::path(ZELVANE_SOURCE_DIR) / "data");
 
 #ifdef ZELVANE_GUI_TESTS
     // Widget tests run without a display, whoever starts them.

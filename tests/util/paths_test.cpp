@@ -29,10 +29,18 @@ TEST(Paths, DataFolderBesideTheExecutableUnlessReplaced) {
     const fs::path exe = executable_path();
     EXPECT_TRUE(fs::exists(exe));
     EXPECT_FALSE(fs::is_symlink(exe));
-    set_data_dir_for_tests(std::nullopt);
-    EXPECT_EQ(data_dir(), exe.parent_path() / "zelvane" / "data");
-    set_data_dir_for_tests(fs::path("/elsewhere"));
-    EXPECT_EQ(data_dir(), fs::path("/elsewhere"));
+    const fs::path before = data_dir();
+    {
+        const ScopedDataDir real(std::nullopt);
+        EXPECT_EQ(data_dir(), exe.parent_path() / "zelvane" / "data");
+        {
+            const ScopedDataDir elsewhere(fs::path("/elsewhere"));
+            EXPECT_EQ(data_dir(), fs::path("/elsewhere"));
+        }
+        // Each guard puts back the folder it replaced.
+        EXPECT_EQ(data_dir(), exe.parent_path() / "zelvane" / "data");
+    }
+    EXPECT_EQ(data_dir(), before);
 }
 
 }  // namespace

@@ -974,7 +974,8 @@ int main(int argc, char** argv) {
         }
         // Everything below reads the folder through the program's own
         // loaders, which take their files from the DATA folder.
-        if (argc > 1) util::paths::set_data_dir_for_tests(fs::absolute(argv[1]));
+        std::optional<util::paths::ScopedDataDir> folder;
+        if (argc > 1) folder.emplace(fs::absolute(argv[1]));
         std::printf("DATA: %s\n", params::spec::DATA().string().c_str());
         params::display::set_screen_log_hook({});
         return Checker(params::spec::DATA()).run();

@@ -185,7 +185,7 @@ int check_tables(const fs::path& tables, const fs::path& src_root) {
         if (!is_helper(fs::relative(file, src_root))) collect_texts(src_root, file, texts);
 
     // The lookup reads its tables from a DATA folder: the one being checked.
-    zelvane::util::paths::set_data_dir_for_tests(fs::absolute(tables).parent_path());
+    const zelvane::util::paths::ScopedDataDir folder(fs::absolute(tables).parent_path());
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(tables))
         if (entry.path().extension() == ".json") files.push_back(entry.path());

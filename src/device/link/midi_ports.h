@@ -26,10 +26,21 @@ struct PortPair {
     bool operator==(const PortPair&) const = default;
 };
 
-// Test seam: use `backend` instead of the MIDI library (nullptr: the library
-// again). Also forgets the library started so far, so that the next use
-// starts it afresh.
-void set_backend_for_tests(std::shared_ptr<MidiBackend> backend);
+// Test seam: while it lives the links and the port search use `backend`
+// instead of the MIDI library (nullptr: the library); when it goes, the
+// backend it replaced comes back. Both ways the library started so far is
+// forgotten, so that the next use starts it afresh. Guards nest; end them in
+// the reverse order of their start.
+class ScopedMidiBackend {
+public:
+    explicit ScopedMidiBackend(std::shared_ptr<MidiBackend> backend);
+    ~ScopedMidiBackend();
+    ScopedMidiBackend(const ScopedMidiBackend&) = delete;
+    ScopedMidiBackend& operator=(const ScopedMidiBackend&) = delete;
+
+private:
+    std::shared_ptr<MidiBackend> previous_;
+};
 
 // The unit's (input, output) port pair, or nothing. Never fails: a MIDI
 // system that cannot list its ports finds nothing.

@@ -58,9 +58,15 @@ std::shared_ptr<MidiBackend> _mido() {
     return backend_slot();
 }
 
-void set_backend_for_tests(std::shared_ptr<MidiBackend> backend) {
+ScopedMidiBackend::ScopedMidiBackend(std::shared_ptr<MidiBackend> backend) {
     std::lock_guard lock(backend_mutex());
-    test_backend_slot() = std::move(backend);
+    previous_ = std::exchange(test_backend_slot(), std::move(backend));
+    backend_slot().reset();
+}
+
+ScopedMidiBackend::~ScopedMidiBackend() {
+    std::lock_guard lock(backend_mutex());
+    test_backend_slot() = std::move(previous_);
     backend_slot().reset();
 }
 

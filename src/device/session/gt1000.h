@@ -374,8 +374,18 @@ struct LinkOpeners {
 };
 
 namespace testing {
-// Replaces the link openers of connect; none restores the real ones.
-void set_link_openers(std::optional<LinkOpeners> openers);
+// While it lives, connect opens its links through `openers`; when it goes,
+// the openers it replaced (the real ones, unless guards nest) come back.
+class ScopedLinkOpeners {
+public:
+    explicit ScopedLinkOpeners(LinkOpeners openers);
+    ~ScopedLinkOpeners();
+    ScopedLinkOpeners(const ScopedLinkOpeners&) = delete;
+    ScopedLinkOpeners& operator=(const ScopedLinkOpeners&) = delete;
+
+private:
+    std::optional<LinkOpeners> previous_;
+};
 // Forgets the address index so that the next use builds it from the
 // database in place then.
 void reset_index();

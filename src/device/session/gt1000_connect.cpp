@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "device/link/ble.h"
 #include "device/link/midi_ports.h"
@@ -76,9 +77,14 @@ void close_quietly(Transport& link) noexcept {
 
 }  // namespace
 
-void gt1000::testing::set_link_openers(std::optional<LinkOpeners> o) {
+gt1000::testing::ScopedLinkOpeners::ScopedLinkOpeners(LinkOpeners o) {
     std::lock_guard lock(openers_lock);
-    test_openers = std::move(o);
+    previous_ = std::exchange(test_openers, std::move(o));
+}
+
+gt1000::testing::ScopedLinkOpeners::~ScopedLinkOpeners() {
+    std::lock_guard lock(openers_lock);
+    test_openers = std::move(previous_);
 }
 
 std::unique_ptr<GT1000> connect(const ConnectOptions& options) {

@@ -27,7 +27,7 @@ using testsupport::Child;
 class MidiOnJack : public ::testing::Test {
 protected:
     void SetUp() override {
-        device::transport::set_backend_for_tests(nullptr);
+        midi_.emplace(nullptr);
         std::string why;
         switch (testsupport::start_midi_system(jackd_, why)) {
             case testsupport::MidiSystem::ready:
@@ -41,7 +41,7 @@ protected:
 
     void TearDown() override {
         // Let go of the MIDI system before the server we started goes away.
-        device::transport::set_backend_for_tests(nullptr);
+        midi_.reset();
     }
 
     // The simulated unit on its virtual ports, and the pair the search finds.
@@ -63,6 +63,7 @@ protected:
 
     testsupport::MidiSystemLock lock_;  // first member: taken before SetUp, freed last
     std::unique_ptr<Child> jackd_;
+    std::optional<device::transport::ScopedMidiBackend> midi_;
 };
 
 TEST_F(MidiOnJack, SimulatedUnitAnswersOverVirtualPorts) {

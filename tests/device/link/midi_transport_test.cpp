@@ -24,10 +24,10 @@ protected:
         backend = std::make_shared<FakeMidiBackend>();
         backend->inputs = {"GT-1000 IN"};
         backend->outputs = {"GT-1000 OUT"};
-        device::transport::set_backend_for_tests(backend);
+        midi.emplace(backend);
     }
-    void TearDown() override { device::transport::set_backend_for_tests(nullptr); }
     std::shared_ptr<FakeMidiBackend> backend;
+    std::optional<device::transport::ScopedMidiBackend> midi;
 };
 
 SysexMessage frame(std::size_t n) {
@@ -146,13 +146,12 @@ namespace {
 TEST(DevicePackage, PublishesTheLinksAndThePortSearch) {
     auto backend = std::make_shared<testsupport::FakeMidiBackend>();
     backend->inputs = backend->outputs = {"GT-1000"};
-    device::transport::set_backend_for_tests(backend);
+    const device::transport::ScopedMidiBackend midi(backend);
     const std::optional<device::transport::PortPair> pair = device::find_gt1000_ports();
     ASSERT_TRUE(pair);
     device::MidiTransport usb(pair->in_name, pair->out_name);
     device::SimTransport sim(std::make_shared<device::GT1000Simulator>());
     static_assert(std::is_base_of_v<device::DeviceError, device::NotFound>);
-    device::transport::set_backend_for_tests(nullptr);
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ class PortsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         backend = std::make_shared<FakeMidiBackend>();
-        device::transport::set_backend_for_tests(backend);
+        midi_.emplace(backend);
         clear_files();
     }
     void TearDown() override {
-        device::transport::set_backend_for_tests(nullptr);
+        midi_.reset();
         clear_files();
     }
     static void clear_files() {
@@ -39,6 +39,7 @@ protected:
         return device::transport::find_gt1000_ports();
     }
     std::shared_ptr<FakeMidiBackend> backend;
+    std::optional<device::transport::ScopedMidiBackend> midi_;
 };
 
 TEST(PortNames, BaseNameAndHint) {
@@ -100,6 +101,15 @@ TEST_F(PortsTest, PairingTable) {
         EXPECT_EQ(find(c.in, c.out), c.want);
         EXPECT_EQ(device::transport::gt1000_present(), c.want.has_value());
     }
+}
+
+TEST_F(PortsTest, ANestedBackendGivesWayToTheOneItReplaced) {
+    auto inner = std::make_shared<FakeMidiBackend>();
+    {
+        const device::transport::ScopedMidiBackend midi(inner);
+        EXPECT_EQ(device::transport::_mido(), inner);
+    }
+    EXPECT_EQ(device::transport::_mido(), backend);
 }
 
 TEST_F(PortsTest, SavedPairWinsWhenBothPortsExist) {
@@ -172,7 +182,7 @@ TEST_F(PortsTest, SaveFailureIsSilentAndKeepsTheOldFile) {
 
 TEST(MidiBackendStart, NoSystemMeansNoUnitNeverACrash) {
     // Whatever this machine has, the search answers without throwing.
-    device::transport::set_backend_for_tests(nullptr);
+    const device::transport::ScopedMidiBackend midi(nullptr);
     EXPECT_NO_THROW(device::transport::find_gt1000_ports());
 }
 

@@ -40,7 +40,8 @@ protected:
             if (step) step(1);
             return link;
         };
-        gt1000::testing::set_link_openers(o);
+        openers_.reset();
+        openers_.emplace(std::move(o));
     }
 
     // The longest wait the session asked of the link right after it asked
@@ -48,6 +49,9 @@ protected:
     double identify_wait() { return link->waits.at(0); }
 
     std::vector<std::string> opened;
+
+private:
+    std::optional<gt1000::testing::ScopedLinkOpeners> openers_;
 };
 
 TEST_F(ConnectTest, EachLinkGetsItsOwnTuning) {
@@ -126,6 +130,22 @@ TEST_F(ConnectTest, NoUsbPortIsNotFoundWithNothingOpened) {
         }
     }
     EXPECT_TRUE(opened.empty());
+
+    // Openers nested for a while give way to the ones they replaced.
+    {
+        gt1000::LinkOpeners found = {};
+        found.find_ports = [] {
+            return std::make_optional(std::pair<std::string, std::string>{"a", "b"});
+        };
+        found.open_usb = [this](const std::string&, const std::string&) {
+            opened.push_back("nested");
+            return link;
+        };
+        const gt1000::testing::ScopedLinkOpeners nested(found);
+        EXPECT_NO_THROW(connect()->t()->close());
+    }
+    EXPECT_THROW(connect(), NotFound);
+    EXPECT_EQ(opened, std::vector<std::string>{"nested"});
 }
 
 TEST_F(ConnectTest, StartEditorAcceptsLevelsNineAndTen) {
@@ -261,11 +281,11 @@ TEST_F(ConnectTest, RunningStateAndModeSwitches) {
 }
 
 TEST_F(ConnectTest, UsbOpensTheFoundPortsAndClosesThemOnFailure) {
-    gt1000::testing::set_link_openers(std::nullopt);  // the real links
+    // No openers set: the real links, over a MIDI library of the test's own.
     auto backend = std::make_shared<testsupport::FakeMidiBackend>();
     auto unit = std::make_shared<GT1000Simulator>();
     backend->set_peer([unit](const auto& m) { return unit->handle(m); });
-    transport::set_backend_for_tests(backend);
+    const transport::ScopedMidiBackend midi(backend);
     EXPECT_THROW(connect(), NotFound);  // no ports yet
     EXPECT_EQ(backend->opened_inputs, 0);
 
@@ -281,7 +301,6 @@ TEST_F(ConnectTest, UsbOpensTheFoundPortsAndClosesThemOnFailure) {
     unit->level = 8;
     EXPECT_THROW(connect(), WrongFirmware);
     EXPECT_EQ(backend->open_input_count(), 0);
-    transport::set_backend_for_tests(nullptr);
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ using sessiontest::RecordingFake;
 
 class StompboxSession : public ::testing::Test {
 protected:
-    void SetUp() override { sessiontest::use_real_data(); }
+    const testsupport::ScopedData data_{testsupport::real_data()};
 
     // A session over the plain simulator link, the unit in editor mode.
     std::unique_ptr<GT1000> open_sim(std::string model = "GT-1000") {

@@ -72,7 +72,7 @@ TEST_F(InitPrefs, PreferenceMapFromTheDatabase) {
 TEST_F(InitPrefs, KeptAfterTheFirstRequest) {
     EXPECT_EQ(init_value("SysControl", "TUNER PREFERENCE"), Json("PATCH"));
     // Point at a folder without SysControl but keep the built map.
-    util::paths::set_data_dir_for_tests(testsupport::fixture("data_basic"));
+    const util::paths::ScopedDataDir basic(testsupport::fixture("data_basic"));
     params::spec::testing::reset_database();
     EXPECT_EQ(init_value("SysControl", "TUNER PREFERENCE"), Json("PATCH"));
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+// The one guard tests and benchmarks use to swap the DATA folder: while it
+// lives the folder is the one given, and every table built from a folder is
+// forgotten on the way in and again on the way out, once the folder it
+// replaced is back. No test or benchmark can meet a table of another folder,
+// whichever folder was in place before.
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "device/protocol/liveset_blocks.h"
+#include "device/session/gt1000.h"
+#include "params/address.h"
+#include "params/display.h"
+#include "params/models.h"
+#include "params/spec.h"
+#include "services/i18n.h"
+#include "ui/logic/initpatch.h"
+#include "util/paths.h"
+
+namespace zelvane::testsupport {
+
+// Forgets every table built from the DATA folder, so that each is built again
+// from the folder in place at its next use.
+inline void forget_data_tables() {
+    params::spec::testing::reset_database();
+    params::display::testing::reset_screen_data();
+    ui::initpatch::testing::reset_prefs();
+    params::address::testing::reset();
+    params::models::testing::reset();
+    device::tsl::testing::reset_blocks();
+    device::gt1000::testing::reset_index();
+    services::i18n::testing::clear_caches();
+}
+
+class ScopedData {
+public:
+    // `dir` none: the folder beside the executable.
+    explicit ScopedData(std::optional<std::filesystem::path> dir)
+        : dir_(std::in_place, std::move(dir)) {
+        forget_data_tables();
+    }
+    ~ScopedData() {
+        dir_.reset();
+        forget_data_tables();
+    }
+    ScopedData(const ScopedData&) = delete;
+    ScopedData& operator=(const ScopedData&) = delete;
+
+private:
+    std::optional<util::paths::ScopedDataDir> dir_;
+};
+
+}  // namespace zelvane::testsupport
