@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "util/json.h"
+#include "util/ordered_map.h"
 
 namespace zelvane::params::spec {
 struct ParamEntry;
@@ -55,6 +56,9 @@ public:
     std::function<Json(int)> value_at;         // the display value the patch stores
     std::function<std::string(int)> text_at;   // the text the control shows
     std::function<int(const Json&)> index_of;  // the position showing a value (0 if none)
+    // Value texts the unit's screen shows on two lines: text -> characters on
+    // the first line. None until the screen layouts set it.
+    std::optional<util::OrderedMap<std::string, std::int64_t>> two_line;
 };
 
 namespace model {

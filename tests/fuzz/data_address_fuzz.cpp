@@ -1,6 +1,8 @@
-// The model marks, the system block table and the section tables are data
-// files: any bytes in them must either give a table or fail with the
-// program's own errors (or the JSON reader's file error), never crash.
+// The model marks, the system block table, the section tables, the greying
+// rules, the screen cases and the number-pad dials are data files: any bytes
+// in them must either give a table or fail with the program's own errors (or
+// the JSON reader's file error), never crash. The rules and cases resolve
+// their addresses in the index of the real DATA folder.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,7 +13,11 @@
 
 #include "params/address.h"
 #include "params/models.h"
+#include "ui/logic/disable_rules.h"
+#include "ui/logic/numpad.h"
+#include "ui/logic/screen_layout.h"
 #include "util/errors.h"
+#include "util/json.h"
 
 namespace {
 
@@ -60,5 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put(dir / "specs" / "Patch2.json", text);
     expect_own_errors([&] { (void)params::address::build_locations(dir, none); });
     put(dir / "specs" / "Patch2.json", "{}");
+
+    expect_own_errors([&] { (void)ui::disable_rules::read_rules(util::json::parse(text)); });
+    expect_own_errors([&] { (void)ui::screen_layout::read_screens(util::json::parse(text)); });
+    put(dir / "numpad_dials.json", text);
+    expect_own_errors([&] { (void)ui::numpad::read_table(dir); });
     return 0;
 }

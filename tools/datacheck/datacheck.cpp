@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -25,10 +26,16 @@
 #include "params/models.h"
 #include "params/spec.h"
 #include "params/validate.h"
+#include "params/value_adapter.h"
 #include "ui/logic/chain_topology.h"
+#include "ui/logic/disable_rules.h"
 #include "ui/logic/initpatch.h"
+#include "ui/logic/numpad.h"
+#include "ui/logic/screen_layout.h"
+#include "ui/logic/typemap.h"
 #include "util/json.h"
 #include "util/paths.h"
+#include "util/text.h"
 
 namespace {
 
@@ -100,7 +107,11 @@ public:
         check_system_init();
         check_init_table();
         check_screen_texts();
+        check_disable_rules();
+        check_screen_tables();
+        check_numpad();
         check_facts();
+        check_typemap();
         return finish();
     }
 
@@ -560,6 +571,308 @@ private:
                                 "item " + item.dump() + " names no parameter address");
             }
         }
+    }
+
+    // ---------------------------------------------------- screen tables ----
+    const std::map<std::int64_t, ui::ParamLoc>* index() {
+        try {
+            return &ui::disable_rules::_by_address();
+        } catch (const std::exception& e) {
+            problem("specs", "address index", e.what());
+            return nullptr;
+        }
+    }
+
+    // The parameter at a decimal address key of a screen table, or a problem.
+    const ui::ParamLoc* resolve(const std::string& rel, const std::string& key) {
+        const auto* idx = index();
+        if (!idx) return nullptr;
+        std::int64_t a = 0;
+        if (key.empty() || key.find_first_not_of("0123456789") != std::string::npos) {
+            problem(rel, key, "key is not a decimal address");
+            return nullptr;
+        }
+        a = std::stoll(key);
+        const auto at = idx->find(a);
+        if (at == idx->end()) {
+            problem(rel, key, "no parameter starts at " + hex(a));
+            return nullptr;
+        }
+        return &at->second;
+    }
+
+    static std::string loc_text(const ui::ParamLoc& loc) {
+        return loc.block + "[" + std::to_string(loc.inst) + "]." + loc.name;
+    }
+
+    void check_disable_rules() {
+        const std::string rel = "disable_rules.json";
+        const auto doc = read(rel);
+        if (!doc) return;
+        try {
+            std::printf("disable rules %zu\n", ui::disable_rules::rules().size());
+        } catch (const std::exception& e) {
+            problem(rel, "load", e.what());
+        }
+        const auto* idx = index();
+        if (!idx || !doc->is_object() || !doc->contains("rules") || !(*doc)["rules"].is_array())
+            return;
+        // The parameter a reference names, or a problem.
+        auto loc_of = [&](const std::string& ref) -> const ui::ParamLoc* {
+            try {
+                const auto at = idx->find(ui::disable_rules::_addr(*doc, ref));
+                if (at != idx->end()) return &at->second;
+                problem(rel, ref, "no parameter starts there");
+            } catch (const std::exception& e) {
+                problem(rel, ref, e.what());
+            }
+            return nullptr;
+        };
+        auto check_targets = [&](const Json& map, const std::string& where) {
+            if (!map.is_object()) return problem(rel, where, "targets are not an object");
+            for (auto t = map.begin(); t != map.end(); ++t) {
+                loc_of(t.key());
+                if (!t.value().is_boolean())
+                    problem(rel, where + " " + t.key(), "flag is not true or false");
+            }
+        };
+        int n = 0;
+        for (const Json& rule : (*doc)["rules"]) {
+            const std::string where = "rules[" + std::to_string(n++) + "]";
+            if (!rule.is_object() || !rule.contains("trigger") || !rule["trigger"].is_string() ||
+                !rule.contains("values") || !rule["values"].is_object() ||
+                !rule.contains("default")) {
+                problem(rel, where, "needs \"trigger\", \"values\" and \"default\"");
+                continue;
+            }
+            const ui::ParamLoc* trigger = loc_of(rule["trigger"].get<std::string>());
+            const params::spec::ParamEntry* e =
+                trigger ? param(trigger->block, trigger->name) : nullptr;
+            for (auto v = rule["values"].begin(); v != rule["values"].end(); ++v) {
+                const std::string key = where + ".values." + v.key();
+                std::int64_t raw = 0;
+                try {
+                    std::size_t used = 0;
+                    raw = std::stoll(v.key(), &used);
+                    if (used != v.key().size()) throw std::invalid_argument(v.key());
+                } catch (const std::exception&) {
+                    problem(rel, key, "not a decimal raw value");
+                    continue;
+                }
+                if (e && e->value_range && (raw < e->value_range->lo || raw > e->value_range->hi))
+                    problem(rel, key, "no raw value of " + loc_text(*trigger));
+                check_targets(v.value(), key);
+            }
+            check_targets(rule["default"], where + ".default");
+        }
+    }
+
+    void check_screen_tables() {
+        std::size_t breaks = 0, orders = 0, kinds = 0;
+        if (const auto doc = read("two_line.json", false); doc && doc->is_object()) {
+            for (auto it = doc->begin(); it != doc->end(); ++it) {
+                resolve("two_line.json", it.key());
+                if (!it.value().is_object()) {
+                    problem("two_line.json", it.key(), "not an object of texts");
+                    continue;
+                }
+                for (auto t = it.value().begin(); t != it.value().end(); ++t) {
+                    ++breaks;
+                    const std::int64_t chars = util::text::q(t.key()).size();
+                    if (!t.value().is_number_integer() || t.value().get<std::int64_t>() <= 0 ||
+                        t.value().get<std::int64_t>() >= chars)
+                        problem("two_line.json", it.key() + "." + t.key(),
+                                "break " + t.value().dump() + " is not inside the text");
+                }
+            }
+        }
+        if (const auto doc = read("param_order.json", false); doc && doc->is_object()) {
+            for (auto it = doc->begin(); it != doc->end(); ++it) {
+                ++orders;
+                const ui::ParamLoc* loc = resolve("param_order.json", it.key());
+                const params::spec::ParamEntry* e = loc ? param(loc->block, loc->name) : nullptr;
+                if (!it.value().is_array()) {
+                    problem("param_order.json", it.key(), "not a list of raw values");
+                    continue;
+                }
+                std::set<std::int64_t> seen;
+                for (const Json& raw : it.value()) {
+                    if (!raw.is_number_integer()) {
+                        problem("param_order.json", it.key(), raw.dump() + " is not a raw value");
+                        continue;
+                    }
+                    const std::int64_t r = raw.get<std::int64_t>();
+                    if (!seen.insert(r).second)
+                        problem("param_order.json", it.key(), std::to_string(r) + " given twice");
+                    if (e && e->value_range && (r < e->value_range->lo || r > e->value_range->hi))
+                        problem("param_order.json", it.key(),
+                                std::to_string(r) + " is no raw value of " + loc_text(*loc));
+                }
+            }
+        }
+        if (const auto doc = read("dial_kinds.json", false); doc && doc->is_object()) {
+            for (auto it = doc->begin(); it != doc->end(); ++it) {
+                ++kinds;
+                resolve("dial_kinds.json", it.key());
+                const Json& k = it.value();
+                if (!k.is_string() || (k != "none" && k != "list" && k != "numpad"))
+                    problem("dial_kinds.json", it.key(),
+                            "kind " + k.dump() + " is not \"none\", \"list\" or \"numpad\"");
+            }
+        }
+        // Each through the program's own reader as well.
+        for (const auto& [rel, load] : std::vector<std::pair<std::string, std::function<void()>>>{
+                 {"two_line.json", [] { (void)ui::screen_layout::_twoline(); }},
+                 {"param_order.json", [] { (void)ui::screen_layout::_orders(); }},
+                 {"dial_kinds.json", [] { (void)ui::screen_layout::_dblclick(); }}}) {
+            try {
+                load();
+            } catch (const std::exception& e) {
+                problem(rel, "load", e.what());
+            }
+        }
+        std::printf("two-line texts %zu, screen orders %zu, double-click kinds %zu\n", breaks,
+                    orders, kinds);
+    }
+
+    // The widths of the knob ranges screens.json gives an address.
+    std::set<std::int64_t> screen_spans(std::int64_t address) {
+        std::set<std::int64_t> out;
+        const auto doc = read("screens.json", false);
+        if (!doc || !doc->is_object()) return out;
+        for (const auto& [nid, cases] : doc->items()) {
+            if (!cases.is_array()) continue;
+            for (const Json& c : cases) {
+                if (!c.is_object() || !c.contains("items") || !c["items"].is_array()) continue;
+                for (const Json& item : c["items"])
+                    if (item.is_array() && item.size() > 4 && item[0] == address &&
+                        item[3].is_number_integer() && item[4].is_number_integer())
+                        out.insert(item[4].get<std::int64_t>() - item[3].get<std::int64_t>() + 1);
+            }
+        }
+        return out;
+    }
+
+    void check_numpad() {
+        const std::string rel = "numpad_dials.json";
+        const auto doc = read(rel, false);
+        if (!doc) return;
+        try {
+            const ui::numpad::Table& t = ui::numpad::_data();
+            std::printf("number-pad dials %zu, pad types %zu\n", t.dials.size(),
+                        t.types && t.types->is_object() ? t.types->size() : 0);
+        } catch (const std::exception& e) {
+            problem(rel, "load", e.what());
+        }
+        if (!doc->is_object() || !doc->contains("dials") || !(*doc)["dials"].is_object()) {
+            problem(rel, "dials", "missing or not an object");
+            return;
+        }
+        const Json types = doc->contains("types") ? (*doc)["types"] : Json::object();
+        if (!types.is_object()) problem(rel, "types", "not an object");
+        for (auto it = types.begin(); types.is_object() && it != types.end(); ++it)
+            if (!it.value().is_object() || !it.value().contains("kind") ||
+                !it.value()["kind"].is_string())
+                problem(rel, "types." + it.key(), "needs a \"kind\" text");
+        for (auto it = (*doc)["dials"].begin(); it != (*doc)["dials"].end(); ++it) {
+            const std::string key = "dials." + it.key();
+            const Json& d = it.value();
+            if (!d.is_array() || d.size() != 5 || !d[0].is_number_integer() ||
+                !d[1].is_number_integer() || !d[2].is_string() ||
+                !(d[3].is_null() || d[3].is_string()) ||
+                !(d[4].is_null() || d[4].is_number_integer())) {
+                problem(rel, key, "not [minimum, maximum, kind, letter, address]");
+                continue;
+            }
+            if (d[3].is_string() && !d[3].get<std::string>().empty() &&
+                !(types.is_object() && types.contains(d[3].get<std::string>())))
+                problem(rel, key, "pad letter " + d[3].get<std::string>() + " is not in types");
+            if (d[4].is_null()) continue;
+            const std::int64_t a = d[4].get<std::int64_t>();
+            const auto* idx = index();
+            if (!idx) continue;
+            const auto at = idx->find(a);
+            if (at == idx->end()) {
+                problem(rel, key, "no parameter starts at " + hex(a));
+                continue;
+            }
+            const params::spec::ParamEntry* e = param(at->second.block, at->second.name);
+            if (!e) continue;
+            const std::int64_t span = d[1].get<std::int64_t>() - d[0].get<std::int64_t>() + 1;
+            std::set<std::int64_t> counts = screen_spans(a);
+            try {
+                counts.insert(params::model::adapter_for(*e).count);
+            } catch (const std::exception& ex) {
+                problem(rel, key, std::string("no adapter: ") + ex.what());
+            }
+            if (!counts.count(span))
+                problem(rel, key,
+                        "span " + std::to_string(span) + " is not the count of " +
+                            loc_text(at->second) + " (" +
+                            std::to_string(counts.empty() ? 0 : *counts.rbegin()) + ")");
+        }
+    }
+
+    // The knob and drop-down tables of the effect types name the database's
+    // own type labels and parameters.
+    void check_typemap() {
+        auto need_label = [&](const std::string& block, const std::string& name,
+                              const std::string& label, const std::string& table) {
+            const params::spec::ParamEntry* e = param(block, name);
+            if (e && !e->values.contains(label))
+                problem("typemap", table + " " + label, block + "." + name + " has no such label");
+        };
+        auto need_knob = [&](const std::string& block, const std::string& knob,
+                             const std::string& table) {
+            if (knob.rfind('@', 0) == 0) {
+                const auto s = ui::typemap::special_item(knob);
+                if (!s)
+                    problem("typemap", table + " " + knob, "unknown item code");
+                else if (!param(std::string(s->block), std::string(s->name)))
+                    problem("typemap", table + " " + knob, "names no parameter");
+            } else if (!param(block, knob)) {
+                problem("typemap", table + " " + knob, "no parameter of " + block);
+            }
+        };
+        std::size_t keys = 0;
+        for (const auto& [block, table] : ui::typemap::TABLES())
+            for (const auto& [type, knobs] : *table) {
+                ++keys;
+                need_label(block, "TYPE", type, block);
+                for (const std::string& k : *knobs) need_knob(block, k, block + " " + type);
+            }
+        // The FX block's compressor reads the same table.
+        for (const auto& [type, knobs] : ui::typemap::COMPRESSOR())
+            need_label("PatchFxComp", "TYPE", type, "COMPRESSOR");
+        for (const auto& d : ui::typemap::EXTRA_DROPDOWNS()) {
+            ++keys;
+            const std::string block(d.block);
+            need_label(block, "TYPE", std::string(d.type_value), "EXTRA_DROPDOWNS");
+            for (const auto& item : d.items)
+                need_knob(block, std::string(item.name), "EXTRA_DROPDOWNS");
+        }
+        for (const auto& o : ui::typemap::FX_OVERRIDES()) {
+            ++keys;
+            const std::string type(o.fx_type);
+            need_label("PatchFx", "TYPE", type, "FX_OVERRIDES");
+            const auto sub = params::prompt::fx_type_block(o.fx_type);
+            const params::spec::Block* b = sub ? db_->get(std::string(*sub)) : nullptr;
+            if (!b) {
+                problem("typemap", "FX_OVERRIDES " + type, "no FX sub-block");
+                continue;
+            }
+            const std::string sub_block(*sub);
+            if (o.selector) {
+                const std::string first = b->empty() ? "" : b->front().first;
+                if (std::find(ui::typemap::FX_DROPDOWN.begin(), ui::typemap::FX_DROPDOWN.end(),
+                              first) == ui::typemap::FX_DROPDOWN.end())
+                    problem("typemap", "FX_OVERRIDES " + type, sub_block + " has no selector");
+                else
+                    need_label(sub_block, first, std::string(*o.selector), "FX_OVERRIDES " + type);
+            }
+            for (const std::string& k : *o.knobs) need_knob(sub_block, k, "FX_OVERRIDES " + type);
+        }
+        std::printf("effect type table keys %zu\n", keys);
     }
 
     // ----------------------------------------------------------- liveset ----

@@ -22,6 +22,8 @@ std::string one_line(const Json& v) {
     return util::json::dump(v, Style::one_line(false));
 }
 
+}  // namespace
+
 std::int64_t temp_base(const std::string& section) {
     const std::int64_t page = section == "Patch"    ? 0
                               : section == "Patch2" ? 1
@@ -37,6 +39,8 @@ std::string hex_address(std::int64_t a) {
                   int(a >> 7 & 127), int(a & 127));
     return buf;
 }
+
+namespace {
 
 params::spec::ParamEntry entry_of(const Param& p) {
     params::spec::ParamEntry e;
@@ -144,6 +148,31 @@ std::string member_lines(const Json& obj) {
     return out + "\n}\n";
 }
 
+std::string grouped_lines(const Json& obj) {
+    std::string out = "{\n";
+    bool first = true;
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        out += std::string(first ? "" : ",\n") + " " + one_line(Json(it.key())) + ": ";
+        first = false;
+        const Json& group = it.value();
+        if (group.empty()) {
+            out += one_line(group);
+            continue;
+        }
+        const bool list = group.is_array();
+        out += list ? "[\n" : "{\n";
+        bool first_inner = true;
+        for (auto in = group.begin(); in != group.end(); ++in) {
+            out += std::string(first_inner ? "" : ",\n") + "  ";
+            first_inner = false;
+            if (!list) out += one_line(Json(in.key())) + ": ";
+            out += one_line(in.value());
+        }
+        out += list ? "\n ]" : "\n }";
+    }
+    return out + "\n}\n";
+}
+
 Files emit(const Source& src) {
     Files files;
 
@@ -247,14 +276,7 @@ Files emit(const Source& src) {
             obj[lb.name] = Json{{"addr", hex_address(temp_base(lb.section) + lb.offset)},
                                 {"init", hex_bytes(image[lb.section], lb.offset, lb.length)}};
         }
-        std::string text = "{\n \"blocks\": {\n";
-        bool first = true;
-        for (auto it = obj.begin(); it != obj.end(); ++it) {
-            text += std::string(first ? "" : ",\n") + "  " + one_line(Json(it.key())) + ": " +
-                    one_line(it.value());
-            first = false;
-        }
-        files["tsl_blocks.json"] = text + "\n }\n}\n";
+        files["tsl_blocks.json"] = grouped_lines(Json{{"blocks", obj}});
     }
 
     // Screen value texts of the parameters that ask for them.
@@ -294,6 +316,7 @@ Files emit(const Source& src) {
         }
         files["system_init.json"] = member_lines(obj);
     }
+    emit_screen(src, files);
     return files;
 }
 

@@ -21,6 +21,8 @@
 //                                    replaced in them
 //   place / fxgroup / reserve / liveset / system / inittext / sysinit
 //                                    the memory layout (see apply_layout)
+//   disable / when / default / twoline / order / dialkind / padtype /
+//   padtexts / dial                  the screen tables (see screen_line)
 //
 // VALUES is "=lo..hi" (a raw range without labels) or a comma-separated list
 // of items: a label, "$NAME", a label with "[a..b]" inside (one label per
@@ -223,6 +225,7 @@ private:
     BlockDef* block_ = nullptr;
     std::vector<std::size_t> last_params_;  // params made by the last parameter line
     std::vector<Line> layout_;
+    bool rule_open_ = false;  // "when" and "default" lines add to the last rule
 
     void process(const std::vector<Line>& lines) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -266,11 +269,15 @@ private:
                     name = trim(name.substr(0, eq));
                 }
                 if (src_.find(name)) fail(ln.where, "block defined twice: " + name);
+                rule_open_ = false;
                 src_.blocks.push_back({name, params, ln.where});
                 block_ = &src_.blocks.back();
                 last_params_.clear();
             } else if (t[0] == '>') {
                 value_marks(t.substr(1), ln.where);
+            } else if (is_screen(t)) {
+                block_ = nullptr;
+                screen_line(t, ln.where);
             } else if (is_layout(t)) {
                 block_ = nullptr;
                 layout_.push_back({t, ln.where});
@@ -287,6 +294,125 @@ private:
              {"place ", "fxgroup ", "reserve ", "liveset ", "system ", "inittext ", "sysinit "})
             if (starts_with(t, w)) return true;
         return false;
+    }
+
+    static bool is_screen(const std::string& t) {
+        for (const char* w : {"disable ", "when ", "default ", "twoline ", "order ", "dialkind ",
+                              "padtype ", "padtexts ", "dial "})
+            if (starts_with(t, w)) return true;
+        return false;
+    }
+
+    // Fields of a screen line: the word's argument, then the "|" fields.
+    static std::vector<std::string> fields_of(const std::string& t) {
+        std::vector<std::string> out;
+        std::stringstream ss(t.substr(t.find(' ') + 1));
+        std::string f;
+        while (std::getline(ss, f, '|')) out.push_back(trim(f));
+        if (!t.empty() && t.back() == '|') out.push_back("");
+        return out;
+    }
+
+    std::vector<std::string> labels_of(const std::string& text, const std::string& where) {
+        std::vector<RawItem> raw;
+        items(text, where, raw);
+        std::vector<std::string> out;
+        for (const RawItem& r : raw) out.push_back(r.label);
+        return out;
+    }
+
+    static std::vector<RuleTarget> targets_of(const std::string& text) {
+        std::vector<RuleTarget> out;
+        for (const std::string& item : split_items(text)) {
+            if (item.empty()) continue;
+            if (item[0] == '!')
+                out.push_back({trim(item.substr(1)), false});
+            else
+                out.push_back({item, true});
+        }
+        return out;
+    }
+
+    //   disable BLOCK INST | TRIGGER         a greying rule on the trigger's raw value;
+    //   when LABEL, ... | TARGET, !TARGET     targets are parameters of the same block
+    //   default | TARGET, ...                 instance ("!" names one enabled again)
+    //   twoline BLOCK | PARAM | TEXT=N, ...   value texts shown on two lines, N
+    //                                         characters on the first
+    //   order BLOCK | PARAM | LABEL, ...      the screen's order of the values
+    //   dialkind KIND | BLOCK | PARAM, ...    what a double click on the knob opens
+    //   padtype LETTER | KIND [| offset=N]    a number-pad type
+    //   padtexts LETTER | START | LABEL, ...  a text block of a text pad
+    //   dial ID | BLOCK | PARAM | MIN..MAX | KIND [| LETTER]
+    //                                         a number-pad dial ("-" "-": by id only)
+    void screen_line(const std::string& t, const std::string& where) {
+        const std::string word = t.substr(0, t.find(' '));
+        const std::vector<std::string> f = fields_of(t);
+        auto need = [&](std::size_t lo, std::size_t hi) {
+            if (f.size() < lo || f.size() > hi) fail(where, "fields missing or extra: " + t);
+        };
+        if (word == "disable") {
+            need(2, 2);
+            const std::vector<std::string> head = tokens(f[0]);
+            if (head.size() != 2) fail(where, "disable BLOCK INSTANCE | TRIGGER");
+            src_.rules.push_back({head[0], int(to_int(head[1], where)), f[1], {}, {}, where});
+            rule_open_ = true;
+        } else if (word == "when" || word == "default") {
+            if (!rule_open_) fail(where, word + " without a disable line");
+            need(2, 2);
+            RuleDef& r = src_.rules.back();
+            if (word == "default") {
+                if (!f[0].empty()) fail(where, "default | TARGETS");
+                r.dflt = targets_of(f[1]);
+            } else {
+                r.cases.push_back({labels_of(f[0], where), targets_of(f[1])});
+            }
+        } else if (word == "twoline") {
+            need(3, 3);
+            LineBreakDef d{f[0], f[1], {}, where};
+            for (const std::string& item : split_items(f[2])) {
+                const auto eq = item.rfind('=');
+                if (eq == std::string::npos) fail(where, "TEXT=N expected: " + item);
+                d.breaks.push_back(
+                    {trim(item.substr(0, eq)), to_int(trim(item.substr(eq + 1)), where)});
+            }
+            src_.line_breaks.push_back(d);
+        } else if (word == "order") {
+            need(3, 3);
+            src_.orders.push_back({f[0], f[1], labels_of(f[2], where), where});
+        } else if (word == "dialkind") {
+            need(3, 3);
+            DialKindDef d{f[0], f[1], {}, where};
+            for (const std::string& p : split_items(f[2]))
+                if (!p.empty()) d.params.push_back(p);
+            src_.dial_kinds.push_back(d);
+        } else if (word == "padtype") {
+            need(2, 3);
+            PadTypeDef d{f[0], f[1], std::nullopt, {}, where};
+            if (f.size() == 3) {
+                if (!starts_with(f[2], "offset=")) fail(where, "offset=N expected");
+                d.offset = to_int(f[2].substr(7), where);
+            }
+            src_.pad_types.push_back(d);
+        } else if (word == "padtexts") {
+            need(3, 3);
+            auto it = std::find_if(src_.pad_types.begin(), src_.pad_types.end(),
+                                   [&](const PadTypeDef& d) { return d.letter == f[0]; });
+            if (it == src_.pad_types.end()) fail(where, "padtexts before its padtype: " + f[0]);
+            it->texts.push_back({to_int(f[1], where), labels_of(f[2], where)});
+        } else if (word == "dial") {
+            need(5, 6);
+            DialDef d;
+            d.id = f[0];
+            if (f[1] != "-" || f[2] != "-") d.param = {f[1], f[2]};
+            const auto dots = f[3].find("..");
+            if (dots == std::string::npos) fail(where, "MIN..MAX expected");
+            d.min = to_int(f[3].substr(0, dots), where);
+            d.max = to_int(f[3].substr(dots + 2), where);
+            d.kind = f[4];
+            if (f.size() == 6 && !f[5].empty()) d.letter = f[5];
+            d.where = where;
+            src_.dials.push_back(d);
+        }
     }
 
     void value_marks(const std::string& text, const std::string& where) {

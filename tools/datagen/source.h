@@ -87,6 +87,72 @@ struct InitText {
     std::string text;
 };
 
+// ------------------------------------------------- screen tables ----
+// Parameters are named; the generator works out their addresses.
+
+// A greying rule's target: a parameter of the trigger's block instance, and
+// whether it is disabled (false names it as enabled again).
+struct RuleTarget {
+    std::string param;
+    bool flag = true;
+};
+struct RuleCase {
+    std::vector<std::string> labels;  // trigger values this case is for
+    std::vector<RuleTarget> targets;
+};
+struct RuleDef {
+    std::string block;
+    int inst = 1;
+    std::string trigger;
+    std::vector<RuleCase> cases;
+    std::vector<RuleTarget> dflt;
+    std::string where;
+};
+
+// Value texts the screen breaks onto two lines (every instance of the block).
+struct LineBreakDef {
+    std::string block;
+    std::string param;
+    std::vector<std::pair<std::string, std::int64_t>> breaks;  // text, first-line length
+    std::string where;
+};
+
+// The screen's order of a parameter's values (instance 1).
+struct OrderDef {
+    std::string block;
+    std::string param;
+    std::vector<std::string> labels;
+    std::string where;
+};
+
+// What a double click on the knobs of these parameters opens (instance 1).
+struct DialKindDef {
+    std::string kind;
+    std::string block;
+    std::vector<std::string> params;
+    std::string where;
+};
+
+// A number-pad type: "basic", "decimal" or a text pad with its text blocks.
+struct PadTypeDef {
+    std::string letter;
+    std::string kind;
+    std::optional<std::int64_t> offset;
+    std::vector<std::pair<std::int64_t, std::vector<std::string>>> texts;
+    std::string where;
+};
+
+// A number-pad dial, at a parameter of instance 1 or reached by its id only.
+struct DialDef {
+    std::string id;
+    std::optional<std::pair<std::string, std::string>> param;  // block, parameter
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+    std::string kind;
+    std::optional<std::string> letter;
+    std::string where;
+};
+
 struct Source {
     std::vector<BlockDef> blocks;  // in source order
     std::vector<Placement> places;
@@ -95,6 +161,12 @@ struct Source {
     std::vector<SystemPlace> system;
     std::vector<InitText> init_texts;
     std::vector<std::string> system_init_blocks;  // blocks of system_init.json, in order
+    std::vector<RuleDef> rules;
+    std::vector<LineBreakDef> line_breaks;
+    std::vector<OrderDef> orders;
+    std::vector<DialKindDef> dial_kinds;
+    std::vector<PadTypeDef> pad_types;
+    std::vector<DialDef> dials;
 
     const BlockDef* find(const std::string& block) const;
 };

@@ -31,6 +31,7 @@
 #include "device/protocol/liveset_blocks.h"
 #include "device/protocol/name_codes.h"
 #include "device/protocol/sysex.h"
+#include "device/session/gt1000_index.h"
 #include "device/session/gt1000_layout.h"
 #include "device/session/gt1000_messages.h"
 #include "params/address.h"

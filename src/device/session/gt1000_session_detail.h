@@ -44,19 +44,6 @@ using params::address::to_bytes;
 using params::address::to_int;
 using params::address::USER_SLOTS;
 
-// One parameter of the temporary patch or the system area, by address.
-struct AddressedParam {
-    std::string block;
-    int inst = 1;
-    std::string name;
-};
-
-// Absolute address of a parameter's first byte -> the parameter, over the
-// temporary patch and the system blocks. Parameters named "N/A..." are left
-// out; where a block borrows another block's location, the owner's parameter
-// keeps the address. Built once and shared.
-const std::map<std::int64_t, AddressedParam>& _by_address();
-
 // The FX type sub-blocks of the database (PatchFx* except PatchFx), in order.
 std::vector<std::string> fx_subblocks();
 
