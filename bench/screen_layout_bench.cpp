@@ -20,6 +20,7 @@
 #include "params/mdly_time.h"
 #include "params/spec.h"
 #include "params/value_adapter.h"
+#include "support/data_guard.h"
 #include "ui/logic/screen_layout.h"
 #include "ui/logic/typemap.h"
 #include "util/paths.h"
@@ -52,7 +53,7 @@ Json knobs(const ui::typemap::KnobList& list) {
 }
 
 // A copy of the DATA folder with the master delay's screen cases.
-void use_screen_copy() {
+const fs::path& screen_copy() {
     static const fs::path copy = [] {
         const fs::path from = util::paths::data_dir();
         const fs::path to = fs::temp_directory_path() / "zelvane-bench-screens";
@@ -82,7 +83,7 @@ void use_screen_copy() {
         std::ofstream(to / "screens.json") << Json{{"MDLY", cases}}.dump();
         return to;
     }();
-    util::paths::set_data_dir_for_tests(copy);
+    return copy;
 }
 
 std::map<std::tuple<std::string, int, std::string>, Json>& patch() {
@@ -141,7 +142,7 @@ void BM_TsAdapterMasterDelayTime(benchmark::State& state) {
 BENCHMARK(BM_TsAdapterMasterDelayTime)->Unit(benchmark::kMicrosecond);
 
 void BM_CaseFor(benchmark::State& state) {
-    use_screen_copy();
+    const testsupport::ScopedData data(screen_copy());
     std::size_t items = 0;
     for (auto _ : state) {
         const auto layout = screen::case_for("MDLY", value_of);
@@ -149,14 +150,12 @@ void BM_CaseFor(benchmark::State& state) {
         benchmark::DoNotOptimize(layout);
     }
     state.counters["items"] = double(items);
-    util::paths::set_data_dir_for_tests(std::nullopt);
-    screen::testing::reset();
 }
 BENCHMARK(BM_CaseFor)->Unit(benchmark::kMicrosecond);
 
 // One panel build's share: the case chosen and applied to a fresh panel.
 void BM_ApplyPanel(benchmark::State& state) {
-    use_screen_copy();
+    const testsupport::ScopedData data(screen_copy());
     std::size_t knobs = 0;
     for (auto _ : state) {
         ui::Panel panel("MASTER DELAY", "#606367", "#f5faff");
@@ -166,8 +165,6 @@ void BM_ApplyPanel(benchmark::State& state) {
         benchmark::DoNotOptimize(panel);
     }
     state.counters["knobs"] = double(knobs);
-    util::paths::set_data_dir_for_tests(std::nullopt);
-    screen::testing::reset();
 }
 BENCHMARK(BM_ApplyPanel)->Unit(benchmark::kMicrosecond);
 

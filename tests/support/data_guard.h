@@ -17,7 +17,10 @@
 #include "params/models.h"
 #include "params/spec.h"
 #include "services/i18n.h"
+#include "ui/logic/disable_rules.h"
 #include "ui/logic/initpatch.h"
+#include "ui/logic/numpad.h"
+#include "ui/logic/screen_layout.h"
 #include "util/paths.h"
 
 namespace zelvane::testsupport {
@@ -33,6 +36,9 @@ inline void forget_data_tables() {
     device::tsl::testing::reset_blocks();
     device::gt1000::testing::reset_index();
     services::i18n::testing::clear_caches();
+    ui::disable_rules::testing::reset();
+    ui::screen_layout::testing::reset();
+    ui::numpad::testing::reset();
 }
 
 class ScopedData {

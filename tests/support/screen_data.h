@@ -17,7 +17,7 @@
 #include "params/address.h"
 #include "params/models.h"
 #include "params/spec.h"
-#include "support/display_fixture.h"
+#include "support/data_guard.h"
 #include "support/test_support.h"
 #include "ui/logic/disable_rules.h"
 #include "ui/logic/numpad.h"
@@ -27,14 +27,6 @@
 #include "util/paths.h"
 
 namespace zelvane::testsupport {
-
-inline void forget_screen_tables() {
-    forget_data_tables();
-    device::gt1000::testing::reset_index();
-    ui::disable_rules::testing::reset();
-    ui::screen_layout::testing::reset();
-    ui::numpad::testing::reset();
-}
 
 // The address of a parameter in the temporary patch of the DATA folder in use.
 inline std::int64_t addr(const std::string& block, int inst, const std::string& name) {
@@ -80,18 +72,19 @@ protected:
     }
     void TearDown() override {
         params::models::set_current(std::nullopt);
-        util::paths::set_data_dir_for_tests(std::nullopt);
-        forget_screen_tables();
+        data_.reset();
     }
 
-    static void use(const fs::path& dir) {
-        util::paths::set_data_dir_for_tests(dir);
-        forget_screen_tables();
+    // Points the DATA folder at `dir` for the rest of the test.
+    void use(const fs::path& dir) {
+        data_.reset();
+        data_.emplace(dir);
     }
 
     // A copy of the fixture with `files` (path -> text) written over it; a
     // null text removes the file. The DATA folder follows the copy.
     fs::path with_files(const std::map<std::string, std::optional<std::string>>& files) {
+        data_.reset();
         copy_ = std::make_unique<TempDir>();
         fs::copy(fixture("data_screen"), copy_->path(), fs::copy_options::recursive);
         for (const auto& [rel, text] : files) {
@@ -111,6 +104,7 @@ protected:
 
 private:
     std::unique_ptr<TempDir> copy_;
+    std::optional<ScopedData> data_;
 };
 
 }  // namespace zelvane::testsupport

@@ -16,14 +16,7 @@ using testsupport::real_data;
 
 class RealScreenData : public ::testing::Test {
 protected:
-    void SetUp() override {
-        util::paths::set_data_dir_for_tests(real_data());
-        testsupport::forget_screen_tables();
-    }
-    void TearDown() override {
-        util::paths::set_data_dir_for_tests(std::nullopt);
-        testsupport::forget_screen_tables();
-    }
+    testsupport::ScopedData data_{real_data()};
 };
 
 TEST_F(RealScreenData, EveryParameterHasItsLookupsAndItsScreenAdapter) {
