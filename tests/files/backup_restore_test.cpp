@@ -31,16 +31,6 @@ Json image_json(const RawPatchImage& img) {
     return out;
 }
 
-// "<8 digits>_<6 digits>_<6 digits>" followed by `tail`.
-bool stamped(const std::string& name, std::string_view tail) {
-    if (name.size() != 22 + tail.size() || !name.ends_with(tail)) return false;
-    for (std::size_t i = 0; i < 22; ++i)
-        if ((i == 8 || i == 15) ? name[i] != '_'
-                                : !std::isdigit(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
-}
-
 std::vector<fs::path> files_in(const fs::path& folder) {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path());
@@ -272,7 +262,7 @@ TEST_F(BackupRestore, PedalboardBackupFile) {
     EXPECT_NE(first, second);
     EXPECT_EQ(files_in(folder), (std::vector<fs::path>{first, second}));
     EXPECT_EQ(first.parent_path(), folder);
-    EXPECT_TRUE(stamped(first.filename().string(), "_PEDALBOARD.json")) << first;
+    EXPECT_TRUE(testsupport::stamped_as(first.filename().string(), "_PEDALBOARD.json")) << first;
 
     Json blocks = Json::object();
     for (const device::RawBlock& b : device::gt1000::raw_blocks())

@@ -45,4 +45,15 @@ fs::path real_data() {
     return fs::path(ZELVANE_SOURCE_DIR) / "data";
 }
 
+bool stamped_as(std::string_view name, std::string_view tail) {
+    constexpr std::string_view shape = "dddddddd_dddddd_dddddd";
+    if (name.size() != shape.size() + tail.size() || name.substr(shape.size()) != tail)
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (shape[i] == 'd' ? !digit : name[i] != '_') return false;
+    }
+    return true;
+}
+
 }  // namespace zelvane::testsupport

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace zelvane::testsupport {
 
@@ -24,6 +25,10 @@ private:
 // Writes `text` to `path`, creating folders on the way.
 void write_file(const fs::path& path, const std::string& text);
 std::string read_file(const fs::path& path);
+
+// Whether `name` is `<stamp><tail>` with the backup stamp
+// "20250131_235959_123456" (digits and underscores in that shape) in front.
+bool stamped_as(std::string_view name, std::string_view tail);
 
 // tests/fixtures/<name>
 fs::path fixture(const std::string& name);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
+
+#include <QRegularExpression>
+#include <QString>
 
 #include "params/display.h"
 #include "util/errors.h"
@@ -163,13 +165,23 @@ std::vector<std::string> split_items(const std::string& text) {
     return out;
 }
 
+// The groups of a whole-text match of `re` (group 0 is the text), or nothing.
+// The patterns here are ASCII, so \\d and \\s mean ASCII digits and blanks.
+std::optional<std::vector<std::string>> match_whole(const QRegularExpression& re,
+                                                    const std::string& text) {
+    const QRegularExpressionMatch m = re.match(QString::fromStdString(text));
+    if (!m.hasMatch()) return std::nullopt;
+    std::vector<std::string> groups;
+    for (int i = 0; i <= m.lastCapturedIndex(); ++i) groups.push_back(m.captured(i).toStdString());
+    return groups;
+}
+
 // "a..b" expanded into the numbers a to b; otherwise a comma list.
 std::vector<std::string> expand_list(const std::string& text, const std::string& where) {
-    static const std::regex range(R"(^\s*(-?\d+)\s*\.\.\s*(-?\d+)\s*$)");
-    std::smatch m;
+    static const QRegularExpression range(R"(\A\s*(-?\d+)\s*\.\.\s*(-?\d+)\s*\z)");
     std::vector<std::string> out;
-    if (std::regex_match(text, m, range)) {
-        const std::int64_t a = to_int(m[1], where), b = to_int(m[2], where);
+    if (const auto m = match_whole(range, text)) {
+        const std::int64_t a = to_int((*m)[1], where), b = to_int((*m)[2], where);
         for (std::int64_t i = a; i <= b; ++i) out.push_back(std::to_string(i));
         return out;
     }
@@ -180,14 +192,15 @@ std::vector<std::string> expand_list(const std::string& text, const std::string&
 
 // "NAME[1..16]TAIL" -> NAME1TAIL ... NAME16TAIL; anything else stays whole.
 std::vector<std::string> expand_brackets(const std::string& text, const std::string& where) {
-    static const std::regex re(R"(^(.*)\[(-?\d+)\.\.(-?\d+)\](.*)$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, re)) return {text};
+    static const QRegularExpression re(R"(\A(.*)\[(-?\d+)\.\.(-?\d+)\](.*)\z)",
+                                       QRegularExpression::DotMatchesEverythingOption);
+    const auto m = match_whole(re, text);
+    if (!m) return {text};
     std::vector<std::string> out;
-    const std::int64_t a = to_int(m[2], where), b = to_int(m[3], where);
+    const std::int64_t a = to_int((*m)[2], where), b = to_int((*m)[3], where);
     for (std::int64_t i = a; i <= b; ++i)
         for (const std::string& inner :
-             expand_brackets(std::string(m[1]) + std::to_string(i) + std::string(m[4]), where))
+             expand_brackets((*m)[1] + std::to_string(i) + (*m)[4], where))
             out.push_back(inner);
     return out;
 }
@@ -431,8 +444,10 @@ private:
     void items(const std::string& text, const std::string& where, std::vector<RawItem>& out,
                int depth = 0) {
         if (depth > 8) fail(where, "recursive def");
-        static const std::regex count_re(R"(^(.*)\*(\d+)$)");
-        static const std::regex start_re(R"(^(.*)@(-?\d+)$)");
+        static const QRegularExpression count_re(R"(\A(.*)\*(\d+)\z)",
+                                                 QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression start_re(R"(\A(.*)@(-?\d+)\z)",
+                                                 QRegularExpression::DotMatchesEverythingOption);
         for (std::string item : split_items(text)) {
             if (item.empty()) fail(where, "empty label in: " + text);
             if (item[0] == '$') {
@@ -447,14 +462,13 @@ private:
                 continue;
             }
             RawItem raw;
-            std::smatch m;
-            if (std::regex_match(item, m, start_re)) {
-                raw.start = to_int(m[2], where);
-                item = trim(m[1]);
+            if (const auto m = match_whole(start_re, item)) {
+                raw.start = to_int((*m)[2], where);
+                item = trim((*m)[1]);
             }
-            if (std::regex_match(item, m, count_re)) {
-                raw.count = to_int(m[2], where);
-                item = trim(m[1]);
+            if (const auto m = match_whole(count_re, item)) {
+                raw.count = to_int((*m)[2], where);
+                item = trim((*m)[1]);
             }
             const std::vector<std::string> labels = expand_brackets(item, where);
             for (std::size_t k = 0; k < labels.size(); ++k) {
@@ -499,8 +513,8 @@ private:
                              to_int(val.substr(dots + 2), where)};
                 } else if (key == "init") {
                     // A quoted value is a label even when it reads as a number.
-                    static const std::regex num(R"(^-?\d+(\.\d+)?$)");
-                    if (qt.quoted || !std::regex_match(val, num))
+                    static const QRegularExpression num(R"(\A-?\d+(\.\d+)?\z)");
+                    if (qt.quoted || !match_whole(num, val))
                         proto.init = Json(val);
                     else if (val.find('.') != std::string::npos)
                         proto.init = Json(std::stod(val));

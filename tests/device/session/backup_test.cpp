@@ -2,8 +2,6 @@
 // form, a backup taken before a WRITE and restored byte for byte, the forms
 // restore accepts, and files it refuses without writing anything.
 
-#include <regex>
-
 #include "support/gt1000_peer.h"
 #include "support/memory_support.h"
 #include "util/errors.h"
@@ -49,9 +47,7 @@ TEST_F(Backups, FileIsNamedByStampAndSlotLabel) {
         const fs::path folder = dir / c.model / "backups";  // made with its parents
         const fs::path p = s->backup_slot(1, folder);
         EXPECT_EQ(p.parent_path(), folder);
-        EXPECT_TRUE(std::regex_match(p.filename().string(),
-                                     std::regex(R"(\d{8}_\d{6}_\d{6}_)" + c.label + R"(\.json)")))
-            << p;
+        EXPECT_TRUE(testsupport::stamped_as(p.filename().string(), "_" + c.label + ".json")) << p;
         EXPECT_EQ(files_in(folder), std::vector<fs::path>{p}) << "no temporary file left";
         EXPECT_EQ(testsupport::read_file(p).rfind("{\"slot\": 1, \"name\": \"", 0), 0u);
     }
@@ -255,10 +251,7 @@ TEST_F(Backups, AllSlotsGoIntoOneFileThatRestores) {
     });
     // Named like every program backup, so a second one never overwrites it.
     EXPECT_EQ(p.parent_path(), dir / "full");
-    const std::string name = p.filename().string();
-    ASSERT_EQ(name.size(), 22u + 21u) << name;
-    EXPECT_EQ(name.substr(22), "_BACKUP_COMPLETO.json");
-    for (std::size_t i : {8u, 15u}) EXPECT_EQ(name[i], '_') << name;
+    EXPECT_TRUE(testsupport::stamped_as(p.filename().string(), "_BACKUP_COMPLETO.json")) << p;
     EXPECT_EQ(calls, 250);
     EXPECT_EQ(last, std::make_pair(250, 250));
     const Json doc = Json::parse(testsupport::read_file(p));
