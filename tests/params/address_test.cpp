@@ -7,6 +7,7 @@
 #include "params/address.h"
 #include "params/models.h"
 #include "support/address_data.h"
+#include "support/error_checks.h"
 #include "util/errors.h"
 
 namespace zelvane::params::address {
@@ -15,21 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using testsupport::AddressData;
+using testsupport::data_error;
+using testsupport::error_text;
 using testsupport::write_file;
 
 Address at(std::initializer_list<int> bytes) {
     return to_int(bytes);
-}
-
-template <class E, class F>
-std::string error_text(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no exception";
-    return {};
 }
 
 params::spec::ParamEntry entry_of_width(std::optional<int> bytes) {
@@ -246,20 +238,11 @@ TEST_F(Locations, BadDataFailsAndIsReadAgain) {
         write_file(data / c.file, c.text);
         forget_tables();
         for (int call = 0; call < 2; ++call) {  // the failure is not kept either
-            bool key_error = false;
-            std::string what;
-            try {
-                has_address("PatchCommon");
-                ADD_FAILURE() << c.text;
-            } catch (const KeyError& e) {
-                key_error = true;
-                what = e.what();
-            } catch (const ValueError& e) {
-                what = e.what();
-            }
-            EXPECT_EQ(key_error, c.key_error) << c.text;
+            SCOPED_TRACE(c.text);
+            const testsupport::DataError got = data_error([] { has_address("PatchCommon"); });
+            EXPECT_EQ(got.key_error, c.key_error);
             if (!c.message.empty()) {
-                EXPECT_EQ(what, c.message);
+                EXPECT_EQ(got.what, c.message);
             }
         }
         write_file(data / "specs" / "Patch3.json", good_patch3);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "params/display.h"
+#include "support/param_entry.h"
 
 namespace zelvane::params::display {
 namespace {
+
+using testsupport::param_entry;
 
 TEST(ParseQty, NumbersAndUnits) {
     struct Case {
@@ -70,29 +73,22 @@ TEST(Count, RawValuesPerLabel) {
     for (const auto& c : cases) EXPECT_EQ(_count(c.label), c.count) << c.label;
 }
 
-params::spec::ParamEntry entry(params::spec::ValueMap values, std::int64_t lo, std::int64_t hi) {
-    params::spec::ParamEntry e;
-    e.values = std::move(values);
-    e.value_range = params::spec::ValueRange{lo, hi};
-    return e;
-}
-
 TEST(RepairSequence, RenumbersOnlyWhenTheRunsEndAtTheTop) {
-    auto e = entry({{"OFF", 0}, {"1-100", 1}, {"ON", 50}}, 0, 101);
+    auto e = param_entry({{"OFF", 0}, {"1-100", 1}, {"ON", 50}}, 0, 101);
     EXPECT_TRUE(repair_sequence(e));
     EXPECT_EQ(e.values, (params::spec::ValueMap{{"OFF", 0}, {"1-100", 1}, {"ON", 101}}));
 
-    e = entry({{"OFF", 0}, {"1-100", 1}, {"ON", 50}}, 0, 120);
+    e = param_entry({{"OFF", 0}, {"1-100", 1}, {"ON", 50}}, 0, 120);
     EXPECT_FALSE(repair_sequence(e));
     EXPECT_EQ(e.values.at("ON"), 50);
 
-    e = entry({{"A", 5}, {"B", 0}}, 0, 6);
+    e = param_entry({{"A", 5}, {"B", 0}}, 0, 6);
     EXPECT_TRUE(repair_sequence(e));
     EXPECT_EQ(e.values, (params::spec::ValueMap{{"A", 5}, {"B", 6}}));
 
-    e = entry({}, 0, 6);
+    e = param_entry({}, 0, 6);
     EXPECT_FALSE(repair_sequence(e));
-    e = entry({{"OFF", 0}, {"ON", 1}}, 0, 1);
+    e = param_entry({{"OFF", 0}, {"ON", 1}}, 0, 1);
     EXPECT_FALSE(repair_sequence(e));
 }
 

@@ -6,30 +6,23 @@
 #include <thread>
 
 #include "params/display.h"
+#include "support/error_checks.h"
+#include "support/param_entry.h"
 #include "util/errors.h"
 #include "util/text.h"
 
 namespace zelvane::params::display {
 namespace {
 
-params::spec::ParamEntry entry(params::spec::ValueMap values, std::int64_t lo, std::int64_t hi) {
-    params::spec::ParamEntry e;
-    e.values = std::move(values);
-    e.value_range = params::spec::ValueRange{lo, hi};
-    return e;
-}
+using testsupport::param_entry;
 
 // The raw value as text, or the refusal message.
 std::string convert(const params::spec::ParamEntry& e, const Json& value) {
-    try {
-        return std::to_string(to_raw_value(e, value));
-    } catch (const ValueError& err) {
-        return std::string("refused: ") + err.what();
-    }
+    return testsupport::raw_or_refusal([&] { return to_raw_value(e, value); });
 }
 
 TEST(ValuePlan, RangesAndTheirRuns) {
-    auto e = entry({{"0-100", 0}}, 0, 100);
+    auto e = param_entry({{"0-100", 0}}, 0, 100);
     const ValuePlan& p = _plan(e);
     ASSERT_EQ(p.ranges.size(), 1u);
     const PlanRange& r = p.ranges[0];
@@ -46,7 +39,7 @@ TEST(ValuePlan, RangesAndTheirRuns) {
     EXPECT_EQ(p.enums, (util::OrderedMap<std::string, std::int64_t>{{"0-100", 0}}));
     EXPECT_TRUE(p.numeric);
 
-    auto ms = entry({{"0ms-2000ms", 0}}, 0, 2000);
+    auto ms = param_entry({{"0ms-2000ms", 0}}, 0, 2000);
     ASSERT_EQ(_plan(ms).ranges.size(), 1u);
     const PlanRange& m = _plan(ms).ranges[0];
     EXPECT_DOUBLE_EQ(m.b, 2.0);
@@ -72,7 +65,7 @@ TEST(ValuePlan, RangesAndTheirRuns) {
         {{{"0-100", 0}, {"OFF", 1}}, 100, false, 0},     // span 0
     };
     for (const auto& c : cases) {
-        auto ce = entry(c.values, 0, c.hi);
+        auto ce = param_entry(c.values, 0, c.hi);
         const ValuePlan& cp = _plan(ce);
         ASSERT_EQ(cp.ranges.size(), c.kept ? 1u : 0u) << c.values.front().first << " " << c.hi;
         if (c.kept) {
@@ -84,16 +77,16 @@ TEST(ValuePlan, RangesAndTheirRuns) {
 }
 
 TEST(ValuePlan, NamesAndQuantities) {
-    auto sw = entry({{"OFF", 0}, {"ON", 1}}, 0, 1);
+    auto sw = param_entry({{"OFF", 0}, {"ON", 1}}, 0, 1);
     const ValuePlan& p = _plan(sw);
     EXPECT_TRUE(p.singles.empty() && p.ranges.empty() && p.single_labels.empty());
     EXPECT_FALSE(p.numeric);
     EXPECT_EQ(p.enums, (util::OrderedMap<std::string, std::int64_t>{{"OFF", 0}, {"ON", 1}}));
 
-    auto twice = entry({{"off", 0}, {"OFF", 1}}, 0, 1);
+    auto twice = param_entry({{"off", 0}, {"OFF", 1}}, 0, 1);
     EXPECT_EQ(_plan(twice).enums, (util::OrderedMap<std::string, std::int64_t>{{"OFF", 1}}));
 
-    auto freq = entry({{"100Hz", 0}, {"1.6kHz", 1}, {"3", 2}}, 0, 2);
+    auto freq = param_entry({{"100Hz", 0}, {"1.6kHz", 1}, {"3", 2}}, 0, 2);
     const ValuePlan& f = _plan(freq);
     ASSERT_EQ(f.singles.size(), 3u);
     EXPECT_EQ(f.singles[1].sv, 1600.0);
@@ -103,7 +96,7 @@ TEST(ValuePlan, NamesAndQuantities) {
 }
 
 TEST(ValuePlan, BuiltOnceAndKept) {
-    auto e = entry({{"0-100", 0}}, 0, 100);
+    auto e = param_entry({{"0-100", 0}}, 0, 100);
     const ValuePlan* first = &_plan(e);
     e.values.insert_or_assign("OFF", 101);
     EXPECT_EQ(&_plan(e), first);
@@ -112,7 +105,7 @@ TEST(ValuePlan, BuiltOnceAndKept) {
 
 TEST(ValuePlan, FirstUseFromManyThreads) {
     for (int round = 0; round < 20; ++round) {
-        auto e = entry({{"OFF", 0}, {"1ms-2000ms", 1}}, 0, 2000);
+        auto e = param_entry({{"OFF", 0}, {"1ms-2000ms", 1}}, 0, 2000);
         std::vector<const ValuePlan*> seen(8);
         std::vector<std::int64_t> raws(8);
         std::vector<std::thread> threads;
@@ -169,13 +162,13 @@ TEST(DisplayHint, Forms) {
         {{{"0.0s-0.00001s", 0}}, 100, "numero da tela 0 a 1e-05s"},
     };
     for (const auto& c : cases) {
-        auto e = entry(c.values, 0, c.hi);
+        auto e = param_entry(c.values, 0, c.hi);
         EXPECT_EQ(display_hint(e), c.hint) << c.values.front().first;
     }
 }
 
 TEST(ToRawValue, TimeRange) {
-    auto e = entry({{"0.1s-10.0s", 0}}, 0, 99);
+    auto e = param_entry({{"0.1s-10.0s", 0}}, 0, 99);
     const std::pair<Json, std::string> cases[] = {
         {"2.6s", "25"},
         {"2.6 S", "25"},
@@ -192,7 +185,7 @@ TEST(ToRawValue, TimeRange) {
 }
 
 TEST(ToRawValue, TimeRangeAfterALabel) {
-    auto e = entry({{"OFF", 0}, {"1ms-2000ms", 1}}, 0, 2000);
+    auto e = param_entry({{"OFF", 0}, {"1ms-2000ms", 1}}, 0, 2000);
     const std::pair<Json, std::string> cases[] = {
         {"300ms", "300"},
         {"0.3s", "300"},
@@ -209,14 +202,14 @@ TEST(ToRawValue, TimeRangeAfterALabel) {
 }
 
 TEST(ToRawValue, FrequencyLabels) {
-    auto e = entry({{"100Hz", 0},
-                    {"200Hz", 1},
-                    {"400Hz", 2},
-                    {"800Hz", 3},
-                    {"1.60kHz", 4},
-                    {"3.20kHz", 5},
-                    {"4.00kHz", 6}},
-                   0, 6);
+    auto e = param_entry({{"100Hz", 0},
+                          {"200Hz", 1},
+                          {"400Hz", 2},
+                          {"800Hz", 3},
+                          {"1.60kHz", 4},
+                          {"3.20kHz", 5},
+                          {"4.00kHz", 6}},
+                         0, 6);
     const std::pair<Json, std::string> cases[] = {
         {"4.00kHz", "6"},
         {"4kHz", "6"},
@@ -231,7 +224,7 @@ TEST(ToRawValue, FrequencyLabels) {
 }
 
 TEST(ToRawValue, KeyLabels) {
-    auto e = entry({{"C(Am)", 0}, {"Db(Bbm)", 1}}, 0, 11);
+    auto e = param_entry({{"C(Am)", 0}, {"Db(Bbm)", 1}}, 0, 11);
     const std::pair<Json, std::string> cases[] = {
         {"C(Am)", "0"},
         {"c(am)", "0"},
@@ -250,7 +243,7 @@ TEST(ToRawValue, KeyLabels) {
 
 TEST(ToRawValue, OverlappingRangesFirstDecides) {
     // The first range refuses 0.5 for its step although the second would take it.
-    auto e = entry({{"0-10", 0}, {"0.0-5.0", 11}}, 0, 21);
+    auto e = param_entry({{"0-10", 0}, {"0.0-5.0", 11}}, 0, 21);
     EXPECT_EQ(convert(e, 3), "3");
     EXPECT_EQ(convert(e, 0.5), "refused: 0.5 nao cai num passo valido (0 a 10)");
 }

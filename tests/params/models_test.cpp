@@ -9,6 +9,7 @@
 #include "params/address.h"
 #include "params/models.h"
 #include "support/address_data.h"
+#include "support/error_checks.h"
 #include "util/errors.h"
 
 namespace zelvane::params::models {
@@ -259,20 +260,12 @@ TEST_F(Models, MalformedMarksFailNamingTheMember) {
     for (const Case& c : cases) {
         write_file(file, c.text);
         testing::reset();
-        bool key_error = false;
-        std::string what;
-        try {
-            available("PatchFx", "SW", CORE);
-            ADD_FAILURE() << c.text;
-        } catch (const KeyError& e) {
-            key_error = true;
-            what = e.what();
-        } catch (const ValueError& e) {
-            what = e.what();
-        }
-        EXPECT_EQ(key_error, c.key_error) << c.text;
+        SCOPED_TRACE(c.text);
+        const testsupport::DataError got =
+            testsupport::data_error([] { available("PatchFx", "SW", CORE); });
+        EXPECT_EQ(got.key_error, c.key_error);
         if (!c.message.empty()) {
-            EXPECT_EQ(what, c.message);
+            EXPECT_EQ(got.what, c.message);
         }
         write_file(file, good);
         EXPECT_FALSE(available("PatchSizeDemo", "D", CORE)) << c.text;

@@ -6,6 +6,7 @@
 
 #include "params/spec.h"
 #include "support/data_guard.h"
+#include "support/error_checks.h"
 #include "support/test_support.h"
 #include "util/errors.h"
 #include "util/paths.h"
@@ -153,16 +154,11 @@ TEST(LoadSpec, BadInputFailsNamingTheCulprit) {
     for (const auto& c : cases) {
         DataCopy d;
         write_file(d / c.file, c.text);
-        try {
-            build_database(d.dir.path());
-            ADD_FAILURE() << c.file << " " << c.text;
-        } catch (const KeyError& e) {
-            EXPECT_TRUE(c.key_error) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
-        } catch (const ValueError& e) {
-            EXPECT_FALSE(c.key_error) << e.what();
-            EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
-        }
+        SCOPED_TRACE(std::string(c.file) + " " + c.text);
+        const testsupport::DataError got =
+            testsupport::data_error([&] { build_database(d.dir.path()); });
+        EXPECT_EQ(got.key_error, c.key_error) << got.what;
+        EXPECT_NE(got.what.find(c.expected), std::string::npos) << got.what;
     }
 }
 

@@ -2,26 +2,19 @@
 
 #include "params/validate.h"
 #include "support/display_fixture.h"
+#include "support/error_checks.h"
+#include "support/param_entry.h"
 #include "util/errors.h"
 
 namespace zelvane::params::validate {
 namespace {
 
+using testsupport::param_entry;
 using testsupport::ValuesData;
 
-params::spec::ParamEntry entry(params::spec::ValueMap values, std::int64_t lo, std::int64_t hi) {
-    params::spec::ParamEntry e;
-    e.values = std::move(values);
-    e.value_range = params::spec::ValueRange{lo, hi};
-    return e;
-}
-
+// The raw value as text, or the refusal message.
 std::string convert(const params::spec::ParamEntry& e, const Json& value) {
-    try {
-        return std::to_string(to_raw(e, value));
-    } catch (const ValueError& err) {
-        return std::string("refused: ") + err.what();
-    }
+    return testsupport::raw_or_refusal([&] { return to_raw(e, value); });
 }
 
 TEST(Suggest, MatchingAndTies) {
@@ -70,12 +63,12 @@ TEST(BlockKeys, Split) {
 }
 
 TEST(ToRaw, TruthValuesAndKinds) {
-    auto sw = entry({{"OFF", 0}, {"ON", 5}}, 0, 5);
+    auto sw = param_entry({{"OFF", 0}, {"ON", 5}}, 0, 5);
     EXPECT_EQ(convert(sw, true), "5");
     EXPECT_EQ(convert(sw, false), "0");
-    auto only_on = entry({{"ON", 1}}, 0, 100);
+    auto only_on = param_entry({{"ON", 1}}, 0, 100);
     EXPECT_EQ(convert(only_on, false), "refused: parametro nao e liga/desliga");
-    auto level = entry({{"0-100", 0}}, 0, 100);
+    auto level = param_entry({{"0-100", 0}}, 0, 100);
     EXPECT_EQ(convert(level, true), "refused: parametro nao e liga/desliga");
     EXPECT_EQ(convert(level, Json::array({1})), "refused: tipo de valor invalido: list");
     EXPECT_EQ(convert(level, Json::object()), "refused: tipo de valor invalido: dict");
@@ -83,7 +76,7 @@ TEST(ToRaw, TruthValuesAndKinds) {
 }
 
 TEST(ToRaw, RefusalTexts) {
-    auto time = entry({{"0.1s-10.0s", 0}}, 0, 99);
+    auto time = param_entry({{"0.1s-10.0s", 0}}, 0, 99);
     EXPECT_EQ(convert(time, "10.05s"),
               "refused: 10.05s fora dos valores da tela Quis dizer: 0.1S-10.0S? Faixa na tela: "
               "numero da tela 0.1 a 10s.");
@@ -92,25 +85,25 @@ TEST(ToRaw, RefusalTexts) {
               "refused: 25 fora dos valores da tela. Faixa na tela: numero da tela 0.1 a 10s.");
     // No "fora": no hint.
     EXPECT_EQ(convert(time, "2.65s"), "refused: 2.65s nao cai num passo valido (0.1 a 10s)");
-    auto sw = entry({{"OFF", 0}, {"ON", 1}}, 0, 1);
+    auto sw = param_entry({{"OFF", 0}, {"ON", 1}}, 0, 1);
     EXPECT_EQ(convert(sw, "of"), "refused: valor 'of' desconhecido Quis dizer: OFF?");
     EXPECT_EQ(convert(sw, "xyz"), "refused: valor 'xyz' desconhecido");
     // No hint (too few labels): the refusal alone.
-    auto key = entry({{"C(Am)", 0}, {"Db(Bbm)", 1}}, 0, 11);
+    auto key = param_entry({{"C(Am)", 0}, {"Db(Bbm)", 1}}, 0, 11);
     EXPECT_EQ(convert(key, 12), "refused: 12 fora da faixa 0-11");
-    auto freq = entry({{"100Hz", 0},
-                       {"200Hz", 1},
-                       {"400Hz", 2},
-                       {"800Hz", 3},
-                       {"1.60kHz", 4},
-                       {"3.20kHz", 5},
-                       {"4.00kHz", 6}},
-                      0, 6);
+    auto freq = param_entry({{"100Hz", 0},
+                             {"200Hz", 1},
+                             {"400Hz", 2},
+                             {"800Hz", 3},
+                             {"1.60kHz", 4},
+                             {"3.20kHz", 5},
+                             {"4.00kHz", 6}},
+                            0, 6);
     EXPECT_EQ(convert(freq, "5kHz"),
               "refused: 5kHz fora dos valores da tela. Faixa na tela: texto com unidade, de 100Hz "
               "a 4.00kHz (ex.: \"800Hz\").");
     // Final periods of a refusal are dropped before the extra text.
-    auto dotted = entry({{"A.", 0}, {"B", 1}}, 0, 1);
+    auto dotted = param_entry({{"A.", 0}, {"B", 1}}, 0, 1);
     EXPECT_EQ(convert(dotted, "a..."), "refused: valor 'a...' desconhecido Quis dizer: A.?");
 }
 

@@ -17,6 +17,7 @@
 #include "device/protocol/sysex.h"
 #include "device/session/gt1000.h"
 #include "params/patch.h"
+#include "params/spec.h"
 #include "support/data_guard.h"
 #include "support/fake_unit.h"
 #include "support/test_support.h"
@@ -65,6 +66,11 @@ public:
     std::vector<double> waits;
     std::atomic<bool> closed{false};
 };
+
+// The database entry of a parameter.
+inline const params::spec::ParamEntry& entry(std::string_view block, std::string_view name) {
+    return params::spec::load_spec().at(std::string(block)).at(std::string(name));
+}
 
 // A Patch record written the short way, as its JSON form.
 inline Patch patch_of(const Json& json) {

@@ -7,6 +7,7 @@
 #include "params/spec.h"
 #include "params/value_adapter.h"
 #include "support/device_data.h"
+#include "support/param_entry.h"
 
 namespace zelvane::device {
 namespace {
@@ -18,18 +19,11 @@ using params::model::adapter_for;
 using params::model::control_for;
 using params::model::kind_text;
 
-params::spec::ParamEntry entry(
-    std::int64_t lo, std::int64_t hi,
-    std::initializer_list<std::pair<std::string, std::int64_t>> values = {},
-    std::optional<std::string> unit = std::nullopt,
-    std::optional<std::string> hint = std::nullopt) {
-    params::spec::ParamEntry e;
-    e.value_range = params::spec::ValueRange{lo, hi};
-    for (const auto& [label, raw] : values) e.values.insert_or_assign(label, raw);
-    e.unit = std::move(unit);
-    e.hint = std::move(hint);
-    e.loc = {"PatchTest", "P"};
-    return e;
+// An entry of the raw range lo..hi, with these labels, unit and hint.
+params::spec::ParamEntry entry(std::int64_t lo, std::int64_t hi, params::spec::ValueMap values = {},
+                               std::optional<std::string> unit = std::nullopt,
+                               std::optional<std::string> hint = std::nullopt) {
+    return testsupport::param_entry(std::move(values), lo, hi, std::move(unit), std::move(hint));
 }
 
 std::vector<Json> values_of(const params::Adapter& a) {

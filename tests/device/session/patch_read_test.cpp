@@ -21,10 +21,6 @@ namespace {
 
 using Items = std::vector<std::pair<std::string, int>>;
 
-const params::spec::ParamEntry& entry(std::string_view block, std::string_view name) {
-    return params::spec::load_spec().at(std::string(block)).at(std::string(name));
-}
-
 std::string key_of(std::string_view block, int n) {
     return n == 1 ? std::string(block) : std::string(block) + "[" + std::to_string(n) + "]";
 }

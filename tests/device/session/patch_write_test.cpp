@@ -19,10 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-const params::spec::ParamEntry& entry(const std::string& block, const std::string& name) {
-    return params::spec::load_spec().at(block).at(name);
-}
-
 std::int64_t param_address(const std::string& block, int inst, const std::string& name,
                            const params::address::Area& area = params::address::Area::temp()) {
     return params::address::block_address(block, inst, area) +

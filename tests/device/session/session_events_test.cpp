@@ -17,10 +17,6 @@ std::vector<std::string> kinds(const std::vector<DeviceEvent>& events) {
     return out;
 }
 
-const params::spec::ParamEntry& entry(const std::string& block, const std::string& name) {
-    return params::spec::load_spec().at(block).at(name);
-}
-
 TEST_F(SessionTest, PollTurnsEachKindOfMessageIntoItsEvent) {
     auto s = open();
     std::vector<std::uint8_t> tuner = {0x04, 0x01, 0x03, 0x08, 0x08, 0x01};
