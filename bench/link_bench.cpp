@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -14,8 +15,10 @@
 #include "device/link/midi_ports.h"
 #include "device/link/simulator.h"
 #include "device/link/transport.h"
+#include "device/protocol/sysex.h"
 #include "device/session/gt1000.h"
 #include "files/tsl.h"
+#include "real_data.h"
 #include "support/ble_loopback.h"
 #include "support/child_process.h"
 #include "support/gt1000_peer.h"
@@ -37,6 +40,7 @@ using CountingMidi = testsupport::InFlightCounting<device::MidiTransport>;
 void BM_BleReadPatch(benchmark::State& state) {
     const bool light = state.range(0) != 0;
     auto sim = std::make_shared<device::GT1000Simulator>();
+    const bench::RealData data;
     files::tsl::_init_memory(*sim);
     std::size_t notified = 0;
     auto central = std::make_shared<testsupport::LoopbackCentral>();
@@ -58,10 +62,11 @@ void BM_BleReadPatch(benchmark::State& state) {
     session.pipeline = 8;
 
     std::size_t written_before = central->writes().size();
-    std::size_t written = 0, requests = 0;
+    std::size_t written = 0, requests = 0, blocks = 0;
     for (auto _ : state) {
         link->asked.clear();
         const auto patch = session.read_patch("temp", light);
+        blocks = patch.blocks.size();
         benchmark::DoNotOptimize(patch);
         const std::size_t now = central->writes().size();
         written += now - written_before;
@@ -70,6 +75,11 @@ void BM_BleReadPatch(benchmark::State& state) {
     }
     const double n = double(state.iterations());
     const double out_packets = double(written) / n, in_packets = double(notified) / n;
+    if (light) {
+        state.counters["blocks"] = double(blocks);
+        bench::check_real_database(state);
+    } else
+        bench::check_real_patch(state, blocks);
     state.counters["packets_out"] = out_packets;
     state.counters["packets_in"] = in_packets;
     state.counters["requests"] = double(requests) / n;
@@ -85,24 +95,39 @@ void BM_BleReadPatch(benchmark::State& state) {
 }
 BENCHMARK(BM_BleReadPatch)->Arg(1)->Arg(0)->ArgName("light")->Unit(benchmark::kMillisecond);
 
+// The least time one request can take on the unit's USB MIDI link: the
+// 10 ms pause after each message, or the request and its reply at MIDI's
+// 3125 bytes per second when that is longer.
+double pacing_floor(const device::Piece& piece) {
+    const auto [address, size] = piece;
+    const double bytes = double(
+        device::sysex::rq1(16, address, size).size() +
+        device::sysex::dt1(16, address, std::vector<std::uint8_t>(std::size_t(size))).size());
+    return std::max(0.010, bytes / 3125.0);
+}
+
 void BM_UsbMidiReadPatch(benchmark::State& state) {
     const double pace = state.range(0) != 0 ? 0.01 : 0.0;
     testsupport::MidiSystemLock lock;
     std::unique_ptr<testsupport::Child> jackd;
     std::string why;
-    if (testsupport::start_midi_system(jackd, why) != testsupport::MidiSystem::ready) {
+    // The dummy driver delivers MIDI once per period; 512 frames (10.7 ms)
+    // lost no frame in long runs and halves the read time of the default.
+    const bench::RealData data;
+    if (testsupport::start_midi_system(jackd, why, std::chrono::seconds(60), 512) !=
+        testsupport::MidiSystem::ready) {
         state.SkipWithError(("no MIDI system: " + why).c_str());
         return;
     }
     testsupport::Child peer({std::string(ZELVANE_BINARY_DIR) + "/tools/simpeer"});
-    if (peer.read_line(10.0).rfind("ready ", 0) != 0) {
+    if (peer.read_line(60.0).rfind("ready ", 0) != 0) {
         state.SkipWithError("simpeer did not start");
         return;
     }
     // The MIDI library started here goes before the peer and the server.
     const device::transport::ScopedMidiBackend midi(nullptr);
     std::optional<device::transport::PortPair> pair;
-    for (int i = 0; i < 50 && !pair; ++i) {
+    for (int i = 0; i < 300 && !pair; ++i) {
         pair = device::transport::find_gt1000_ports();
         if (!pair) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -115,14 +140,27 @@ void BM_UsbMidiReadPatch(benchmark::State& state) {
     try {
         auto link = std::make_shared<CountingMidi>(pair->in_name, pair->out_name, pace);
         device::GT1000 session(link, 2.0);
-        std::size_t requests = 0;
+        std::size_t requests = 0, blocks = 0;
+        double floor_s = 0, elapsed_s = 0;
         for (auto _ : state) {
             link->asked.clear();
+            const auto start = std::chrono::steady_clock::now();
             const auto patch = session.read_patch();
+            elapsed_s +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            blocks = patch.blocks.size();
             benchmark::DoNotOptimize(patch);
-            for (const auto& [piece, times] : link->asked) requests += std::size_t(times);
+            for (const auto& [piece, times] : link->asked) {
+                requests += std::size_t(times);
+                floor_s += double(times) * pacing_floor(piece);
+            }
         }
-        state.counters["requests"] = double(requests) / double(state.iterations());
+        const double n = double(state.iterations());
+        bench::check_real_patch(state, blocks);
+        state.counters["requests"] = double(requests) / n;
+        // How far the read is from what the unit's pace allows at best.
+        state.counters["floor_s"] = floor_s / n;
+        state.counters["ratio_to_floor"] = floor_s > 0 ? elapsed_s / floor_s : 0.0;
         link->close();
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());

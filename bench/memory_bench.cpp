@@ -12,6 +12,7 @@
 #include "device/link/simulator.h"
 #include "device/link/transport.h"
 #include "device/session/gt1000.h"
+#include "real_data.h"
 
 namespace {
 
@@ -29,12 +30,14 @@ public:
 };
 
 struct Rig {
+    const zelvane::bench::RealData data;  // first: the tables below are built from it
     std::shared_ptr<CountingLink> link =
         std::make_shared<CountingLink>(std::make_shared<GT1000Simulator>());
     GT1000 session{link, 0.5};
 };
 
 void per_op(benchmark::State& state, const CountingLink& link) {
+    zelvane::bench::check_real_database(state);
     state.counters["messages_per_op"] = double(link.messages) / double(state.iterations());
 }
 

@@ -15,7 +15,7 @@
 #include "device/link/transport.h"
 #include "device/session/gt1000.h"
 #include "files/tsl.h"
-#include "support/data_guard.h"
+#include "real_data.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ using namespace zelvane::device;
 using zelvane::bench::CountingLink;
 
 void read_patches(benchmark::State& state, bool light, int pipeline) {
-    // Every table is built afresh from the real folder, whatever ran before.
-    const zelvane::testsupport::ScopedData data(std::filesystem::path(ZELVANE_SOURCE_DIR) / "data");
+    const zelvane::bench::RealData data;
     auto sim = std::make_shared<GT1000Simulator>();
     zelvane::files::tsl::_init_memory(*sim);
     auto link = std::make_shared<CountingLink>(sim);
@@ -42,7 +41,13 @@ void read_patches(benchmark::State& state, bool light, int pipeline) {
         benchmark::DoNotOptimize(blocks);
     }
     const double n = double(state.iterations());
-    state.counters["blocks"] = double(blocks);
+    // A light read leaves the unused FX sub-blocks out by design.
+    if (light) {
+        state.counters["blocks"] = double(blocks);
+        zelvane::bench::check_real_database(state);
+    } else {
+        zelvane::bench::check_real_patch(state, blocks);
+    }
     state.counters["values"] = double(values);
     state.counters["requests_per_patch"] = double(link->requests) / n;
     state.counters["sent_bytes_per_patch"] = double(link->sent_bytes) / n;

@@ -12,6 +12,7 @@
 #include "device/link/simulator.h"
 #include "device/session/gt1000.h"
 #include "params/spec.h"
+#include "real_data.h"
 #include "support/gt1000_peer.h"
 #include "support/init_patch.h"
 #include "ui/logic/initpatch.h"
@@ -26,7 +27,7 @@ using testsupport::init_patch;
 
 void BM_WriteInitPatchThroughSimulator(benchmark::State& state) {
     const bool warm = state.range(0) != 0;
-    params::spec::load_spec();
+    const bench::RealData data;
     const Patch patch = init_patch();
     auto sim = std::make_shared<GT1000Simulator>();
     auto link = std::make_shared<CountingLink>(sim);
@@ -40,6 +41,9 @@ void BM_WriteInitPatchThroughSimulator(benchmark::State& state) {
         benchmark::DoNotOptimize(count);
     }
     const double patches = double(state.iterations());
+    // The INIT patch names the blocks it sets, not every block of a patch.
+    state.counters["blocks"] = double(patch.blocks.size());
+    bench::check_real_database(state);
     state.counters["params_per_patch"] = double(count);
     state.counters["messages_sent_per_patch"] = double(link->requests) / patches;
     state.counters["bytes_sent_per_patch"] = double(link->sent_bytes) / patches;

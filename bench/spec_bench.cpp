@@ -85,5 +85,3 @@ void BM_LoadSpecCold(benchmark::State& state) {
 BENCHMARK(BM_LoadSpecCold)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

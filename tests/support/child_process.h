@@ -103,16 +103,20 @@ enum class MidiSystem {
 // server with the dummy driver started here and kept in `jackd`, polled until
 // a client can open or `deadline` passes (generous: a sanitizer build on a
 // loaded machine starts slowly). `why` says what was missing.
+// `period` is the dummy driver's period in frames: MIDI is delivered once per
+// period, so it sets the link's latency (0: the server's default).
 inline MidiSystem start_midi_system(std::unique_ptr<Child>& jackd, std::string& why,
-                                    std::chrono::seconds deadline = std::chrono::seconds(60)) {
+                                    std::chrono::seconds deadline = std::chrono::seconds(60),
+                                    int period = 0) {
     try {
         device::RtMidiBackend::start("probe");
         return MidiSystem::ready;
     } catch (const std::exception& e) {
         why = e.what();
     }
-    jackd = std::make_unique<Child>(
-        std::vector<std::string>{"jackd", "--no-realtime", "-d", "dummy", "-r", "48000"}, true);
+    std::vector<std::string> args = {"jackd", "--no-realtime", "-d", "dummy", "-r", "48000"};
+    if (period > 0) args.insert(args.end(), {"-p", std::to_string(period)});
+    jackd = std::make_unique<Child>(args, true);
     if (!jackd->started()) {
         why += "; jackd nao encontrado";
         return MidiSystem::absent;
