@@ -17,6 +17,7 @@
 #include "params/models.h"
 #include "params/spec.h"
 #include "services/i18n.h"
+#include "ui/logic/assign_model.h"
 #include "ui/logic/disable_rules.h"
 #include "ui/logic/initpatch.h"
 #include "ui/logic/numpad.h"
@@ -39,6 +40,7 @@ inline void forget_data_tables() {
     ui::disable_rules::testing::reset();
     ui::screen_layout::testing::reset();
     ui::numpad::testing::reset();
+    ui::ctl_exp::testing::reset();
 }
 
 class ScopedData {

@@ -163,7 +163,74 @@ void emit_numpad(const Source& src, Files& files) {
         dials[d.id] = Json::array(
             {d.min, d.max, d.kind, d.letter ? Json(*d.letter) : Json(nullptr), address});
     }
-    files["numpad_dials.json"] = grouped_lines(Json{{"types", types}, {"dials", dials}});
+    Json doc = Json{{"types", types}, {"dials", dials}};
+    Json assign = Json::object();
+    for (const AssignTargetDef& t : src.assign_targets) {
+        if (!t.pad) continue;
+        if (!dials.contains(t.pad->first)) fail(t.where, "unknown dial: " + t.pad->first);
+        assign[std::to_string(t.value)] =
+            Json::array({t.pad->first, t.pad->second ? Json(*t.pad->second) : Json(nullptr)});
+    }
+    if (!src.assign_targets.empty()) doc["assign"] = assign;
+    files["numpad_dials.json"] = grouped_lines(doc);
+}
+
+bool is_midi_id(const std::optional<std::string>& id) {
+    return id && (*id == "assign-midi-cc-dial" || *id == "assign-midi-pc-dial");
+}
+
+// One target per line, in the description's order; "addr" and, where the
+// description leaves them out, the step range from the named parameter.
+void emit_assign(const Source& src, Files& files) {
+    if (src.assign_targets.empty()) return;
+    if (!src.assign_vof) fail(src.assign_targets.front().where, "assignvof missing");
+    std::string out = "{\n\"vof\": " + std::to_string(*src.assign_vof) +
+                      ",\n\"categories\": " + Json(src.assign_categories).dump() +
+                      ",\n\"targets\": [\n";
+    bool first = true;
+    for (const AssignTargetDef& t : src.assign_targets) {
+        Json j = Json::object();
+        j["value"] = t.value;
+        j["category"] = t.category;
+        j["name"] = t.name;
+        j["kind"] = t.kind;
+        const Param* p = nullptr;
+        if (t.param) {
+            const auto& [block, inst, name] = *t.param;
+            p = &param_of(src, block, name, t.where);
+            j["addr"] = instance(src, block, inst, t.where).base + p->offset;
+        } else {
+            j["addr"] = nullptr;
+        }
+        const bool needs_range = t.kind != "switch" && !is_midi_id(t.id) && t.variants.empty();
+        if (needs_range) {
+            if (!p && (!t.min || !t.max)) fail(t.where, "min and max needed without a parameter");
+            j["min"] = t.min ? *t.min : p->lo;
+            j["max"] = t.max ? *t.max : p->hi;
+            if (!t.factor) j["vofs"] = t.vofs.value_or(0);
+        }
+        if (t.factor) j["factor"] = *t.factor;
+        if (t.extra) j["extra"] = *t.extra;
+        if (t.id) j["id"] = *t.id;
+        if (t.order) j["order"] = *t.order;
+        if (!t.variants.empty()) {
+            Json vs = Json::array();
+            for (const AssignVariantDef& v : t.variants) {
+                Json when = Json::array();
+                for (const auto& [a, b] : v.when) when.push_back(Json::array({a, b}));
+                vs.push_back(Json{{"when", when},
+                                  {"min", v.min},
+                                  {"max", v.max},
+                                  {"ms", v.ms},
+                                  {"notes", v.notes}});
+            }
+            j["variants"] = vs;
+        }
+        out += (first ? "" : ",\n") + j.dump();
+        first = false;
+    }
+    out += "\n]\n}\n";
+    files["assign_targets.json"] = out;
 }
 
 }  // namespace
@@ -174,6 +241,7 @@ void emit_screen(const Source& src, Files& files) {
     emit_orders(src, files);
     emit_kinds(src, files);
     emit_numpad(src, files);
+    emit_assign(src, files);
 }
 
 }  // namespace zelvane::datagen

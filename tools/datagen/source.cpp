@@ -310,8 +310,9 @@ private:
     }
 
     static bool is_screen(const std::string& t) {
-        for (const char* w : {"disable ", "when ", "default ", "twoline ", "order ", "dialkind ",
-                              "padtype ", "padtexts ", "dial "})
+        for (const char* w :
+             {"disable ", "when ", "default ", "twoline ", "order ", "dialkind ", "padtype ",
+              "padtexts ", "dial ", "assigncats ", "assignvof ", "target ", "variant "})
             if (starts_with(t, w)) return true;
         return false;
     }
@@ -412,6 +413,38 @@ private:
                                    [&](const PadTypeDef& d) { return d.letter == f[0]; });
             if (it == src_.pad_types.end()) fail(where, "padtexts before its padtype: " + f[0]);
             it->texts.push_back({to_int(f[1], where), labels_of(f[2], where)});
+        } else if (word == "assigncats") {
+            need(1, 1);
+            for (const std::string& c : split_items(f[0]))
+                if (!c.empty()) src_.assign_categories.push_back(c);
+        } else if (word == "assignvof") {
+            need(1, 1);
+            src_.assign_vof = to_int(f[0], where);
+        } else if (word == "target") {
+            assign_target(f, where);
+        } else if (word == "variant") {
+            need(4, 4);
+            if (src_.assign_targets.empty()) fail(where, "variant without a target line");
+            AssignVariantDef v;
+            for (const std::string& item : split_items(f[0])) {
+                // TYPE/TIMEX2, TYPE may be a range LO..HI
+                const auto slash = item.find('/');
+                if (slash == std::string::npos) fail(where, "TYPE/TIMEx2 expected: " + item);
+                const std::string type = item.substr(0, slash);
+                const std::int64_t x2 = to_int(item.substr(slash + 1), where);
+                const auto dots = type.find("..");
+                const std::int64_t lo = to_int(type.substr(0, dots), where);
+                const std::int64_t hi =
+                    dots == std::string::npos ? lo : to_int(type.substr(dots + 2), where);
+                for (std::int64_t ty = lo; ty <= hi; ++ty) v.when.emplace_back(ty, x2);
+            }
+            const auto dots = f[1].find("..");
+            if (dots == std::string::npos) fail(where, "MIN..MAX expected");
+            v.min = to_int(f[1].substr(0, dots), where);
+            v.max = to_int(f[1].substr(dots + 2), where);
+            v.ms = to_int(f[2], where);
+            v.notes = labels_of(f[3], where);
+            src_.assign_targets.back().variants.push_back(v);
         } else if (word == "dial") {
             need(5, 6);
             DialDef d;
@@ -426,6 +459,63 @@ private:
             d.where = where;
             src_.dials.push_back(d);
         }
+    }
+
+    //   target VALUE|+ | CATEGORY | NAME | KIND | BLOCK INST PARAM or - [| key=value, ...]
+    // "+" is one past the previous target; keys: min, max, vofs, factor,
+    // extra, order, id, pad=DIAL/LETTER.
+    void assign_target(const std::vector<std::string>& f, const std::string& where) {
+        if (f.size() < 5 || f.size() > 6) fail(where, "target: fields missing or extra");
+        AssignTargetDef d;
+        if (f[0] == "+") {
+            if (src_.assign_targets.empty()) fail(where, "'+' without a previous target");
+            d.value = src_.assign_targets.back().value + 1;
+        } else {
+            d.value = to_int(f[0], where);
+        }
+        d.category = f[1];
+        d.name = f[2];
+        d.kind = f[3];
+        if (f[4] != "-") {
+            const std::vector<std::string> tk = tokens(f[4]);
+            if (tk.size() < 3) fail(where, "BLOCK INSTANCE PARAM expected");
+            std::string name = tk[2];
+            for (std::size_t i = 3; i < tk.size(); ++i) name += " " + tk[i];
+            d.param = std::make_tuple(tk[0], int(to_int(tk[1], where)), name);
+        }
+        if (f.size() == 6) {
+            for (const std::string& item : split_items(f[5])) {
+                if (item.empty()) continue;
+                const auto eq = item.find('=');
+                if (eq == std::string::npos) fail(where, "KEY=VALUE expected: " + item);
+                const std::string key = trim(item.substr(0, eq));
+                const std::string val = trim(item.substr(eq + 1));
+                if (key == "min")
+                    d.min = to_int(val, where);
+                else if (key == "max")
+                    d.max = to_int(val, where);
+                else if (key == "vofs")
+                    d.vofs = to_int(val, where);
+                else if (key == "factor")
+                    d.factor = std::stod(val);
+                else if (key == "extra")
+                    d.extra = std::stod(val);
+                else if (key == "order")
+                    d.order = std::stod(val);
+                else if (key == "id")
+                    d.id = val;
+                else if (key == "pad") {
+                    const auto slash = val.find('/');
+                    if (slash == std::string::npos) fail(where, "pad=DIAL/LETTER expected");
+                    std::optional<std::string> letter;
+                    if (slash + 1 < val.size()) letter = val.substr(slash + 1);
+                    d.pad = std::make_pair(val.substr(0, slash), letter);
+                } else
+                    fail(where, "unknown key: " + key);
+            }
+        }
+        d.where = where;
+        src_.assign_targets.push_back(d);
     }
 
     void value_marks(const std::string& text, const std::string& where) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -153,6 +154,29 @@ struct DialDef {
     std::string where;
 };
 
+// A target of the assign catalogue. Its parameter is named; the generator
+// works out its address and, unless given, its step range from the parameter.
+struct AssignVariantDef {
+    std::vector<std::pair<std::int64_t, std::int64_t>> when;  // [TYPE, TIMEx2] raw pairs
+    std::int64_t min = 0;
+    std::int64_t max = 0;
+    std::int64_t ms = 0;
+    std::vector<std::string> notes;
+};
+struct AssignTargetDef {
+    std::int64_t value = 0;
+    std::string category;
+    std::string name;
+    std::string kind;
+    std::optional<std::tuple<std::string, int, std::string>> param;  // block, instance, name
+    std::optional<std::int64_t> min, max, vofs;
+    std::optional<double> factor, extra, order;
+    std::optional<std::string> id;
+    std::optional<std::pair<std::string, std::optional<std::string>>> pad;  // dial, letter
+    std::vector<AssignVariantDef> variants;
+    std::string where;
+};
+
 struct Source {
     std::vector<BlockDef> blocks;  // in source order
     std::vector<Placement> places;
@@ -167,6 +191,9 @@ struct Source {
     std::vector<DialKindDef> dial_kinds;
     std::vector<PadTypeDef> pad_types;
     std::vector<DialDef> dials;
+    std::vector<std::string> assign_categories;
+    std::optional<std::int64_t> assign_vof;
+    std::vector<AssignTargetDef> assign_targets;
 
     const BlockDef* find(const std::string& block) const;
 };
