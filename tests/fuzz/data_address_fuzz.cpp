@@ -1,5 +1,5 @@
 // The model marks, the system block table, the section tables, the greying
-// rules, the screen cases and the number-pad dials are data files: any bytes
+// rules, the screen cases, the number-pad dials and the assign targets are data files: any bytes
 // in them must either give a table or fail with the program's own errors (or
 // the JSON reader's file error), never crash. The rules and cases resolve
 // their addresses in the index of the real DATA folder.
@@ -13,6 +13,7 @@
 
 #include "params/address.h"
 #include "params/models.h"
+#include "ui/logic/assign_model.h"
 #include "ui/logic/disable_rules.h"
 #include "ui/logic/numpad.h"
 #include "ui/logic/screen_layout.h"
@@ -71,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expect_own_errors([&] { (void)ui::screen_layout::read_screens(util::json::parse(text)); });
     put(dir / "numpad_dials.json", text);
     expect_own_errors([&] { (void)ui::numpad::read_table(dir); });
+    expect_own_errors([&] { (void)ui::ctl_exp::parse_catalogue(text); });
     return 0;
 }

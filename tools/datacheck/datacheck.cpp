@@ -27,6 +27,7 @@
 #include "params/spec.h"
 #include "params/validate.h"
 #include "params/value_adapter.h"
+#include "ui/logic/assign_model.h"
 #include "ui/logic/chain_topology.h"
 #include "ui/logic/disable_rules.h"
 #include "ui/logic/initpatch.h"
@@ -110,6 +111,7 @@ public:
         check_disable_rules();
         check_screen_tables();
         check_numpad();
+        check_assign();
         check_facts();
         check_typemap();
         return finish();
@@ -751,6 +753,111 @@ private:
             }
         }
         return out;
+    }
+
+    // The assign catalogue: it loads, its numbers are unique, its parameters
+    // exist and hold its steps, its categories are the listed ones, every
+    // stored value fits TARGET MIN/MAX, its master delay ranges are whole,
+    // and the number pad's assign entries name its targets.
+    void check_assign() {
+        const std::string rel = "assign_targets.json";
+        const auto doc = read(rel);
+        if (!doc) return;
+        const ui::ctl_exp::AssignTargetCatalogue* cat = nullptr;
+        try {
+            cat = &ui::ctl_exp::assign_data();
+            std::printf("assign targets %zu\n", cat->targets.size());
+        } catch (const std::exception& e) {
+            problem(rel, "load", e.what());
+            return;
+        }
+        std::set<std::int64_t> seen;
+        for (const Json& t : (*doc)["targets"])
+            if (t.contains("value") && t["value"].is_number_integer() &&
+                !seen.insert(t["value"].get<std::int64_t>()).second)
+                problem(rel, "targets." + t["value"].dump(), "value given twice");
+        const params::spec::ParamEntry* tmin = param(ui::ctl_exp::ASSIGN, "TARGET MIN");
+        const std::set<std::string> listed(cat->categories.begin(), cat->categories.end());
+        std::set<std::string> used;
+        const auto* idx = index();
+        for (const ui::ctl_exp::AssignTarget& t : cat->targets) {
+            const std::string key = "targets." + std::to_string(t.value);
+            if (t.category) {
+                used.insert(*t.category);
+                if (!listed.count(*t.category))
+                    problem(rel, key, "category " + *t.category + " is not listed");
+            }
+            if (t.addr && idx) {
+                const auto at = idx->find(*t.addr);
+                if (at == idx->end()) {
+                    problem(rel, key, "no parameter starts at " + hex(*t.addr));
+                } else if (t.min && t.max && t.vofs) {
+                    const auto* e = param(at->second.block, at->second.name);
+                    if (e && e->value_range &&
+                        (*t.min + *t.vofs < e->value_range->lo ||
+                         *t.max + *t.vofs > e->value_range->hi))
+                        problem(rel, key, "steps run outside " + loc_text(at->second));
+                }
+            }
+            if (t.variants) {
+                bool zero = false;
+                for (const auto& v : *t.variants) {
+                    for (const auto& w : v.when) zero = zero || (w.first == 0 && w.second == 0);
+                    if (v.min > v.ms || v.ms > v.max)
+                        problem(rel, key, "variant without min <= ms <= max");
+                    if (static_cast<std::int64_t>(v.notes.size()) < v.max - v.ms)
+                        problem(rel, key, "variant with fewer notes than steps past ms");
+                }
+                if (!zero) problem(rel, key, "no variant for [0, 0]");
+            }
+            try {
+                // Every variant's range must fit, not just the one a patch picks.
+                const auto fits = [&](const params::Adapter& ad) {
+                    for (int k = 0; tmin && tmin->value_range && k < ad.count; ++k) {
+                        const double v = ad.value_at(k).get<double>();
+                        if (v < double(tmin->value_range->lo) ||
+                            v > double(tmin->value_range->hi)) {
+                            problem(rel, key,
+                                    "stored value " + ad.value_at(k).dump() +
+                                        " does not fit TARGET MIN/MAX");
+                            return;
+                        }
+                    }
+                };
+                if (t.variants && !t.variants->empty()) {
+                    for (const auto& v : *t.variants) {
+                        ui::ctl_exp::AssignTarget one = t;
+                        one.variants = std::vector<ui::ctl_exp::TargetVariant>{v};
+                        fits(ui::ctl_exp::target_adapter(one, cat->vof));
+                    }
+                } else {
+                    fits(ui::ctl_exp::target_adapter(t, cat->vof));
+                }
+            } catch (const std::exception& e) {
+                problem(rel, key, std::string("no adapter: ") + e.what());
+            }
+        }
+        for (const std::string& c : cat->categories)
+            if (!used.count(c)) problem(rel, "categories", c + " has no target");
+        const auto pads = read("numpad_dials.json", false);
+        if (!pads || !pads->is_object() || !pads->contains("assign")) return;
+        const Json& assign = (*pads)["assign"];
+        for (auto it = assign.begin(); assign.is_object() && it != assign.end(); ++it) {
+            const std::string key = "assign." + it.key();
+            std::int64_t v = -1;
+            try {
+                std::size_t used_chars = 0;
+                v = std::stoll(it.key(), &used_chars);
+                if (used_chars != it.key().size()) v = -1;
+            } catch (const std::exception&) {
+            }
+            if (v < 0 || !cat->targets.contains(v))
+                problem("numpad_dials.json", key, "is no TARGET value");
+            if (it.value().is_object() &&
+                !(it.value().contains("md") && it.value()["md"].is_object() &&
+                  it.value()["md"].contains("0,0")))
+                problem("numpad_dials.json", key, "has no \"0,0\" entry");
+        }
     }
 
     void check_numpad() {

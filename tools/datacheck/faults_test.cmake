@@ -56,6 +56,9 @@ edit(numpad_dials.json "[0, 120, \"numpad\", null" "[0, 127, \"numpad\", null")
 edit(numpad_dials.json "[-24, 24, \"numpad\", null, 33559048]" "[-24, 24, \"numpad\", null, 33559049]")
 edit(numpad_dials.json "[1, 100, \"numpad\", \"D\"" "[1, 100, \"numpad\", \"X\"")
 edit(numpad_dials.json "[400, 2500, \"numpad\", \"D\", 33556482]" "[400, 2500, \"numpad\", \"D\"]")
+# Assign targets: a TARGET value given twice, an address at no parameter.
+edit(assign_targets.json "{\"value\":2,\"category\":\"COMPRESSOR\"" "{\"value\":1,\"category\":\"COMPRESSOR\"")
+edit(assign_targets.json "\"name\":\"SUSTAIN\",\"kind\":\"num\",\"addr\":33556738" "\"name\":\"SUSTAIN\",\"kind\":\"num\",\"addr\":268435455")
 # An effect type the knob tables name that the database no longer has.
 edit(specs/PatchReverb.json "\"TERA ECHO\": 9" "\"TERRA ECHO\": 9")
 
@@ -89,6 +92,8 @@ foreach(expected
     "numpad_dials.json: dials.rev_time: pad letter X is not in types"
     "numpad_dials.json: dials.bpm: not [minimum, maximum, kind, letter, address]"
     "numpad_dials.json: load: "
+    "assign_targets.json: targets.1: value given twice"
+    "assign_targets.json: targets.1: no parameter starts at"
     "typemap: PatchReverb TERA ECHO: PatchReverb.TYPE has no such label")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
