@@ -77,6 +77,7 @@ SysexMessage identity_reply(int dev, std::span<const std::uint8_t> family,
                             std::span<const std::uint8_t> model,
                             std::span<const std::uint8_t> version) {
     SysexMessage m{0xF0, 0x7E, std::uint8_t(dev), 0x06, 0x02, ROLAND};
+    m.reserve(m.size() + family.size() + model.size() + version.size() + 1);
     m.insert(m.end(), family.begin(), family.end());
     m.insert(m.end(), model.begin(), model.end());
     m.insert(m.end(), version.begin(), version.end());

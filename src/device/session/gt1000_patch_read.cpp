@@ -86,7 +86,11 @@ using session_detail::starts_with_any;
 
 std::string block_key(std::string_view block, int inst) {
     std::string key(block);
-    if (inst != 1) key += "[" + std::to_string(inst) + "]";
+    if (inst != 1) {
+        key += '[';
+        key += std::to_string(inst);
+        key += ']';
+    }
     return key;
 }
 
