@@ -154,6 +154,29 @@ const TargetVariant* mdly_variant(const AssignTarget& target, const ValueSource*
 // a value that does not convert. Never fails.
 std::int64_t _raw_in(const ValueSource* model, const std::string& block, const std::string& name);
 
+// The panel item of field `name` of assign `inst`; INPUT SENS is the one
+// parameter all assigns share. An empty label counts as none.
+PanelItem assign_item(int inst, const std::string& name,
+                      const std::optional<std::string>& label = std::nullopt);
+
+// The field's display value: the model's, else its shown default.
+Json assign_value(const ValueSource& model, const std::string& block, int inst,
+                  const std::string& name);
+
+// The field's raw value; 0 for an unknown field or a value that does not convert.
+std::int64_t assign_raw(const ValueSource& model, const std::string& block, int inst,
+                        const std::string& name);
+
+// The field's adapter: TARGET MIN/MAX follow the target, the 128-step fields
+// store 128 times the number shown, MIDI PC# counts from 1, the others take
+// their parameter's screen-shaped adapter. KeyError for an unknown field.
+params::Adapter assign_adapter(const ValueSource& model, const std::string& block, int inst,
+                               const std::string& name);
+
+// The text shown for the field's current value.
+std::string assign_text(const ValueSource& model, const std::string& block, int inst,
+                        const std::string& name);
+
 namespace testing {
 void reset();
 }  // namespace testing

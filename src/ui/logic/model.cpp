@@ -47,4 +47,9 @@ Json shown_default(const std::string& block, const std::string& name) {
     return default_value(p->second, params::model::control_for(p->second));
 }
 
+params::Adapter model_adapter(params::Adapter ad, const params::spec::ParamEntry&,
+                              const std::string&, const std::string&) {
+    return ad;
+}
+
 }  // namespace zelvane::ui::model

@@ -64,4 +64,9 @@ Json default_value(const params::spec::ParamEntry& param,
 // KeyError when none of these knows the block or the parameter.
 Json shown_default(const std::string& block, const std::string& name);
 
+// The adapter without the values the connected model hides. The models known
+// so far hide none of the values an adapter offers, so it comes back as given.
+params::Adapter model_adapter(params::Adapter ad, const params::spec::ParamEntry& param,
+                              const std::string& block, const std::string& name);
+
 }  // namespace zelvane::ui::model
