@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <utility>
 
 #include "device/protocol/liveset_blocks.h"
 #include "device/session/gt1000.h"
@@ -46,19 +45,22 @@ inline void forget_data_tables() {
 class ScopedData {
 public:
     // `dir` none: the folder beside the executable.
-    explicit ScopedData(std::optional<std::filesystem::path> dir)
-        : dir_(std::in_place, std::move(dir)) {
-        forget_data_tables();
-    }
-    ~ScopedData() {
-        dir_.reset();
-        forget_data_tables();
-    }
+    explicit ScopedData(const std::optional<std::filesystem::path>& dir) : dir_(dir) {}
     ScopedData(const ScopedData&) = delete;
     ScopedData& operator=(const ScopedData&) = delete;
 
 private:
-    std::optional<util::paths::ScopedDataDir> dir_;
+    // Forgets the tables when made and when gone: around the folder's change
+    // on the way in, after the folder it replaced is back on the way out.
+    struct Forget {
+        Forget() { forget_data_tables(); }
+        ~Forget() { forget_data_tables(); }
+        Forget(const Forget&) = delete;
+        Forget& operator=(const Forget&) = delete;
+    };
+    Forget outer_;
+    util::paths::ScopedDataDir dir_;
+    Forget inner_;
 };
 
 }  // namespace zelvane::testsupport
